@@ -1,0 +1,122 @@
+// The Win32 front end: the program's entry, the main dialog (resource 106) and the
+// main-window operations the version-up command calls. Everything here runs on the UI
+// thread.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "ids.h"
+#include "main_window.h"
+#include "port_list.h"
+#include "serial_link.h"
+#include "texts.h"
+#include "upload_window_win32.h"
+#include "version_up.h"
+#include "wide_text_win32.h"
+
+namespace {
+
+// Set once, by WinMain and the main dialog's initialisation.
+HINSTANCE AppInstance = nullptr;
+HWND MainWindow = nullptr;
+
+HWND Control(int id) { return GetDlgItem(MainWindow, id); }
+
+void FillPortList() {
+  HWND list = Control(IDC_PORT_LIST);
+  for (const std::string& port : ListPorts()) {
+    std::wstring name = WideFromShiftJis(port.c_str());
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  }
+  SendMessageW(list, CB_SETCURSEL, 0, 0);
+}
+
+void InitMainWindow(HWND window) {
+  MainWindow = window;
+  FillPortList();
+  std::string port;
+  if (SelectedPortName(port)) SerialPort.portName = port;
+  ShowStatus(text::Idle);
+}
+
+// The command parameter is compared whole (notification code and id together), so only
+// a click or a key that maps to the id counts.
+void OnCommand(WPARAM command) {
+  if (command == IDC_VERSION_UP) {
+    VersionUpCommand();
+    return;
+  }
+  if (command != IDC_QUIT && command != IDCANCEL) return;
+  // The command's message boxes have no owner, so this window stays live behind them;
+  // quitting from there would pull the port from under the running command.
+  if (VersionUpRunning()) return;
+  QuitCommand();
+  EndDialog(MainWindow, static_cast<INT_PTR>(command));
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitMainWindow(window);
+      return TRUE;
+    case WM_COMMAND:
+      if (wParam != IDC_VERSION_UP && wParam != IDC_QUIT && wParam != IDCANCEL) return FALSE;
+      OnCommand(wParam);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void ShowBox(const char* text, const char* caption) {
+  MessageBoxW(nullptr, WideFromShiftJis(text).c_str(), WideFromShiftJis(caption).c_str(), 0);
+}
+
+}  // namespace
+
+void ShowStatus(const char* text) {
+  SetDlgItemTextW(MainWindow, IDC_STATUS, WideFromShiftJis(text).c_str());
+  // The command blocks this thread; without this the user would see only its last text.
+  UpdateWindow(Control(IDC_STATUS));
+}
+
+void ShowMessage(const char* text, const char* caption) { ShowBox(text, caption); }
+
+void DisableVersionUp() {
+  HWND button = Control(IDC_VERSION_UP);
+  // A disabled button cannot keep the focus; hand it to Cancel, the only way on, so that
+  // the keyboard still works.
+  if (GetFocus() == button)
+    SendMessageW(MainWindow, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(IDC_QUIT)), TRUE);
+  EnableWindow(button, FALSE);
+}
+
+bool RunUploadWindow() {
+  // The upload window's progress bars need their class registered before it opens.
+  INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&classes);
+  INT_PTR result = DialogBoxParamW(AppInstance, MAKEINTRESOURCEW(IDD_UPLOAD), MainWindow,
+                                   UploadDialogProc, 0);
+  return result != -1;
+}
+
+bool SelectedPortName(std::string& name) {
+  HWND list = Control(IDC_PORT_LIST);
+  LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
+  if (selected == CB_ERR) return false;
+  LRESULT length = SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+  if (length == CB_ERR) return false;
+  std::wstring entry(static_cast<std::size_t>(length) + 1, L'\0');
+  SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(selected),
+               reinterpret_cast<LPARAM>(entry.data()));
+  name = ShiftJisFromWide(entry.c_str());
+  return true;
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  AppInstance = instance;
+  DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc, 0);
+  return 0;
+}

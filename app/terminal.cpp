@@ -1,0 +1,78 @@
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+termios SavedTerminal{};
+bool TerminalSaved = false;
+int SignalPipe[2] = {-1, -1};
+std::atomic<bool> SignalsAsEvents{false};
+
+void OnSignal(int) {
+  if (SignalsAsEvents.load()) {
+    char event = 1;
+    ssize_t ignored = ::write(SignalPipe[1], &event, 1);
+    (void)ignored;
+    return;
+  }
+  if (TerminalSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
+  const char note[] = "\nInterrupted: no firmware was being written; the port is released.\n";
+  ssize_t ignored = ::write(STDERR_FILENO, note, sizeof note - 1);
+  (void)ignored;
+  ::_exit(1);
+}
+
+}  // namespace
+
+bool TerminalInteractive() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+
+void TerminalStart() {
+  if (::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
+  struct sigaction action{};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+  if (!TerminalInteractive() || ::tcgetattr(STDIN_FILENO, &SavedTerminal) != 0) return;
+  TerminalSaved = true;
+  std::atexit(TerminalRestore);
+  termios raw = SavedTerminal;
+  raw.c_lflag &= ~(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void TerminalRestore() {
+  if (TerminalSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
+}
+
+int SignalEventFd() { return SignalPipe[0]; }
+
+bool TakeSignalEvent() {
+  char event;
+  return ::read(SignalPipe[0], &event, 1) == 1;
+}
+
+void SetSignalsAsEvents(bool events) { SignalsAsEvents.store(events); }
+
+bool ReadKey(char& key) { return TerminalSaved && ::read(STDIN_FILENO, &key, 1) == 1; }
+
+void WaitForEnter() {
+  if (!TerminalSaved) return;
+  for (;;) {
+    pollfd entry{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&entry, 1, -1) < 0) continue;
+    char key;
+    if (::read(STDIN_FILENO, &key, 1) != 1) return;
+    if (key == '\r' || key == '\n') return;
+  }
+}

@@ -1,0 +1,15 @@
+// The version-up command (button 1003) and the quit command, written once for every
+// front end; they run on the UI thread and block it until they end.
+#pragma once
+
+// Set by the first probe: the adapter answered with its loader's erase question.
+extern bool LoaderAlreadyActive;
+
+// Both halves: the adapter check, the upload window and the final check. A call made
+// while the command already runs (from a message box's loop) is ignored.
+void VersionUpCommand();
+// True while VersionUpCommand runs; front ends ignore Cancel and quit meanwhile.
+bool VersionUpRunning();
+// Cancel, Esc or the close box of the main window: stops the ReaderThread once any
+// aborted upload's worker has ended.
+void QuitCommand();

@@ -1,0 +1,11 @@
+# The Linux terminal program: the core behind a terminal front end. The front end is
+# an object library: the core calls into it, so it must not be an archive linked first.
+add_library(kt90term OBJECT
+  app/terminal.cpp
+  upload/upload_view_term.cpp
+  upload/upload_window_term.cpp
+)
+target_link_libraries(kt90term PUBLIC kt90core)
+
+add_executable(kt90rx-downloader app/main_term.cpp)
+target_link_libraries(kt90rx-downloader PRIVATE kt90term)

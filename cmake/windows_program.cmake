@@ -1,0 +1,42 @@
+# The Windows program: the Win32 dialogs over kt90core, one static GUI executable with
+# its resources; and kt90rx-wine-driver, the program the Wine tests steer it with.
+#
+# The .rc is kept in UTF-8; windres reads it in code page 932, so it is converted first.
+
+set(_kt90_rc_source "${CMAKE_SOURCE_DIR}/resources/kt90rx.rc")
+set(_kt90_rc_cp932 "${CMAKE_BINARY_DIR}/resources/kt90rx.cp932.rc")
+set(_kt90_res_object "${CMAKE_BINARY_DIR}/resources/kt90rx.res.o")
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/resources")
+
+add_custom_command(OUTPUT "${_kt90_rc_cp932}"
+  COMMAND iconv -f UTF-8 -t CP932 -o "${_kt90_rc_cp932}" "${_kt90_rc_source}"
+  DEPENDS "${_kt90_rc_source}"
+  COMMENT "Converting kt90rx.rc to code page 932"
+  VERBATIM)
+
+set(_kt90_rc_defines "-DKT90_FIRMWARE_RC=\\\"${KT90_FIRMWARE_RC}\\\"")
+if(KT90_STANDIN_FIRMWARE)
+  list(APPEND _kt90_rc_defines -DKT90_STANDIN_FIRMWARE)
+endif()
+
+add_custom_command(OUTPUT "${_kt90_res_object}"
+  COMMAND "${CMAKE_RC_COMPILER}" -c 932 -O coff
+          -I "${CMAKE_SOURCE_DIR}/resources" ${_kt90_rc_defines}
+          -i "${_kt90_rc_cp932}" -o "${_kt90_res_object}"
+  DEPENDS "${_kt90_rc_cp932}" "${CMAKE_SOURCE_DIR}/resources/ids.h"
+          "${CMAKE_SOURCE_DIR}/resources/kt90rx.ico" "${KT90_FIRMWARE_RC}"
+          ${KT90_FIRMWARE_COPIES}
+  COMMENT "Compiling the program's resources"
+  VERBATIM)
+set_source_files_properties("${_kt90_res_object}" PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+
+add_executable(kt90rx-downloader WIN32
+  app/main_win32.cpp
+  app/wide_text_win32.cpp
+  upload/upload_window_win32.cpp
+  "${_kt90_res_object}")
+target_link_libraries(kt90rx-downloader PRIVATE kt90core comctl32)
+
+add_executable(kt90rx-wine-driver tests/wine/driver.cpp)
+target_compile_options(kt90rx-wine-driver PRIVATE -municode)
+target_link_options(kt90rx-wine-driver PRIVATE -municode)

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The whole test run: installs what is missing, builds every flavour, runs the native
+# suite plain and under the sanitizers, builds the Windows program and runs it under Wine.
+# Ends with one line "N passed, M failed" over all the suites.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh || exit 1
+mkdir -p build/logs
+passed=0
+failed=0
+failures=()
+
+ctest_stage() {
+  local flavour=$1 log=build/logs/ctest-$1.log
+  echo "== $flavour: build"
+  if ! bash scripts/build.sh "$flavour"; then
+    failures+=("$flavour build"); failed=$((failed + 1)); return
+  fi
+  echo "== $flavour: tests"
+  ctest --test-dir "build/$flavour" --output-on-failure --timeout 600 2>&1 | tee "$log"
+  local total fails
+  total=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2/p' "$log")
+  fails=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$log")
+  if [ -z "$total" ]; then
+    failures+=("$flavour tests did not run"); failed=$((failed + 1)); return
+  fi
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+  [ "$fails" -eq 0 ] || failures+=("$flavour: $fails failed")
+}
+
+ctest_stage native
+ctest_stage asan
+ctest_stage tsan
+
+echo "== win32: build (the product)"
+if bash scripts/build.sh win32; then passed=$((passed + 1)); else failures+=("win32 build"); failed=$((failed + 1)); fi
+
+# Wine runs the i686 program where the kernel runs 32-bit code, else the x86_64 twin.
+if /lib/ld-linux.so.2 --help >/dev/null 2>&1; then wine_flavour=win32; else wine_flavour=win64; fi
+echo "== $wine_flavour: Wine end-to-end"
+if bash scripts/build.sh "$wine_flavour"; then
+  log=build/logs/wine.log
+  bash tests/wine/run.sh "build/$wine_flavour" build/native/sim/kt90rx-sim resources/firmware \
+    build/wine-out 2>&1 | tee "$log"
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
+  if [ -n "$line" ]; then
+    p=${line%% passed*}; f=${line#*, }; f=${f%% failed*}
+    passed=$((passed + p)); failed=$((failed + f))
+    [ "$f" -eq 0 ] || failures+=("wine: $f failed")
+  else
+    failures+=("wine tests did not run"); failed=$((failed + 1))
+  fi
+else
+  failures+=("$wine_flavour build"); failed=$((failed + 1))
+fi
+
+for f in "${failures[@]}"; do echo "FAILED: $f"; done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

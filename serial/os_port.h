@@ -1,0 +1,24 @@
+// The operating system's side of the serial port: one implementation per platform,
+// chosen at link time (os_port_posix.cpp, os_port_win32.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "os_types.h"
+
+// Opens the named port for exclusive read and write. On failure the handle is
+// NoPortHandle and `error` says why in the system's words.
+bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error);
+bool OsReadLineConfig(OsPortHandle handle, LineConfig& config);
+// Sets speed, 8 data bits and parity checking off in `config` and applies it.
+bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud);
+// The reader's time-outs: reads return what the driver holds, within 50 ms + 5 ms a byte.
+bool OsSetReaderTimeouts(OsPortHandle handle);
+// Bytes waiting in the driver's input queue; `errors` is non-zero after a line error.
+bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors);
+void OsClearErrors(OsPortHandle handle);
+bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got);
+bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count);
+void OsPurgeInput(OsPortHandle handle);
+void OsClosePort(OsPortHandle handle);

@@ -1,0 +1,93 @@
+#include <string>
+
+#include "os_port.h"
+
+namespace {
+
+// The size GetCommConfig reports for a COM port's configuration record.
+constexpr DWORD CommConfigSize = 52;
+static_assert(sizeof(COMMCONFIG) == CommConfigSize);
+
+// Ports from COM10 on open only through the device namespace; the prefix works for
+// COM1..COM9 too, so every name goes through it.
+constexpr const char* DevicePrefix = "\\\\.\\";
+
+std::string SystemErrorText(DWORD code) {
+  char words[256] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, words, sizeof words, nullptr);
+  while (length > 0 && (words[length - 1] == '\r' || words[length - 1] == '\n')) --length;
+  if (length == 0) return "system error " + std::to_string(code);
+  return std::string(words, length);
+}
+
+}  // namespace
+
+bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
+  std::string device = std::string(DevicePrefix) + name;
+  handle = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = SystemErrorText(GetLastError());
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool OsReadLineConfig(OsPortHandle handle, LineConfig& config) {
+  DWORD size = CommConfigSize;
+  bool read = GetCommConfig(handle, &config, &size) != FALSE;
+  config.dwSize = CommConfigSize;
+  return read;
+}
+
+bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
+  config.dcb.BaudRate = baud;
+  config.dcb.fParity = FALSE;
+  config.dcb.ByteSize = 8;
+  return SetCommState(handle, &config.dcb) != FALSE;
+}
+
+bool OsSetReaderTimeouts(OsPortHandle handle) {
+  COMMTIMEOUTS timeouts{};
+  timeouts.ReadIntervalTimeout = 0;
+  timeouts.ReadTotalTimeoutMultiplier = 5;
+  timeouts.ReadTotalTimeoutConstant = 50;
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = 0;
+  return SetCommTimeouts(handle, &timeouts) != FALSE;
+}
+
+bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors) {
+  DWORD flags = 0;
+  COMSTAT status{};
+  bool known = ClearCommError(handle, &flags, &status) != FALSE;
+  errors = flags;
+  count = known ? status.cbInQue : 0;
+  return known;
+}
+
+void OsClearErrors(OsPortHandle handle) {
+  DWORD flags = 0;
+  COMSTAT status{};
+  ClearCommError(handle, &flags, &status);
+}
+
+bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) {
+  DWORD read = 0;
+  bool ok = ReadFile(handle, bytes, count, &read, nullptr) != FALSE;
+  got = ok ? read : 0;
+  return ok;
+}
+
+bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count) {
+  DWORD written = 0;
+  return WriteFile(handle, bytes, count, &written, nullptr) != FALSE && written == count;
+}
+
+void OsPurgeInput(OsPortHandle handle) { PurgeComm(handle, PURGE_RXCLEAR); }
+
+void OsClosePort(OsPortHandle handle) {
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+}

@@ -1,0 +1,78 @@
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+
+#include "os_thread.h"
+
+struct OsThreadRecord {
+  ThreadEntry entry;
+  void* argument;
+  pthread_t id{};
+  std::atomic<bool> running{true};
+};
+
+namespace {
+
+void* Trampoline(void* raw) {
+  auto* record = static_cast<OsThreadRecord*>(raw);
+  record->entry(record->argument);
+  record->running.store(false, std::memory_order_release);
+  return nullptr;
+}
+
+void* DetachedTrampoline(void* raw) {
+  auto* record = static_cast<OsThreadRecord*>(raw);
+  record->entry(record->argument);
+  delete record;
+  return nullptr;
+}
+
+}  // namespace
+
+bool OsStartThread(ThreadEntry entry, void* argument, OsThread& thread) {
+  auto* record = new OsThreadRecord{entry, argument};
+  if (pthread_create(&record->id, nullptr, Trampoline, record) != 0) {
+    delete record;
+    thread = nullptr;
+    return false;
+  }
+  thread = record;
+  return true;
+}
+
+bool OsStartDetachedThread(ThreadEntry entry, void* argument) {
+  auto* record = new OsThreadRecord{entry, argument};
+  pthread_t id;
+  if (pthread_create(&id, nullptr, DetachedTrampoline, record) != 0) {
+    delete record;
+    return false;
+  }
+  pthread_detach(id);
+  return true;
+}
+
+bool OsThreadRunning(OsThread thread) {
+  return thread != nullptr && thread->running.load(std::memory_order_acquire);
+}
+
+void OsReleaseThread(OsThread& thread) {
+  if (thread == nullptr) return;
+  pthread_join(thread->id, nullptr);
+  delete thread;
+  thread = nullptr;
+}
+
+std::uint32_t OsTickCount() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+void OsSleep(std::uint32_t milliseconds) {
+  timespec span{static_cast<time_t>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&span, &span) != 0) {
+  }
+}

@@ -1,0 +1,14 @@
+// POSIX forms of the handles and records the serial link keeps.
+#pragma once
+
+#include <termios.h>
+
+using OsPortHandle = int;
+inline constexpr OsPortHandle NoPortHandle = -1;
+
+// The line configuration read when the port opens; only speed, data bits and parity
+// checking are changed before it is applied again.
+using LineConfig = termios;
+
+struct OsThreadRecord;
+using OsThread = OsThreadRecord*;

@@ -1,0 +1,107 @@
+#include "serial_link.h"
+
+#include "main_window.h"
+#include "os_port.h"
+#include "os_thread.h"
+#include "texts.h"
+
+SerialPortRecord SerialPort;
+
+namespace {
+
+constexpr std::uint32_t ReadChunk = 100;
+
+void ReaderThread(void*) {
+  OsPortHandle port = SerialPort.handle;
+  OsSetReaderTimeouts(port);
+  std::uint8_t chunk[ReadChunk];
+  while (SerialPort.ReaderRunning.load(std::memory_order_acquire)) {
+    std::uint32_t waiting = 0, errors = 0;
+    if (!OsBytesWaiting(port, waiting, errors)) continue;
+    if (errors != 0) OsClearErrors(port);
+    std::uint32_t count = waiting < ReadChunk ? waiting : ReadChunk;
+    if (count == 0) continue;
+    std::uint32_t got = 0;
+    if (!OsRead(port, chunk, count, got)) {
+      OsClearErrors(port);
+      continue;
+    }
+    for (std::uint32_t i = 0; i < got; ++i) QueueByte(chunk[i]);
+  }
+  OsPurgeInput(port);
+  OsClosePort(port);
+  SerialPort.handle = NoPortHandle;
+  SerialPort.PortOpen = false;
+}
+
+}  // namespace
+
+void OpenPort() {
+  SerialPort.PortOpen = true;
+  if (OsOpenPort(SerialPort.portName.c_str(), SerialPort.handle, SerialPort.openError))
+    OsReadLineConfig(SerialPort.handle, SerialPort.lineConfig);
+}
+
+bool ConfigureLine(unsigned baud) {
+  if (SerialPort.handle == NoPortHandle) return false;
+  return OsApplyLine(SerialPort.handle, SerialPort.lineConfig, baud);
+}
+
+void ClosePort() {
+  if (SerialPort.ReaderRunning.load()) {
+    StopReader();
+  } else if (SerialPort.handle != NoPortHandle) {
+    // A port that failed to open has no handle to close.
+    OsClosePort(SerialPort.handle);
+    SerialPort.handle = NoPortHandle;
+  }
+  SerialPort.PortOpen = false;
+}
+
+bool StartReader() {
+  if (SerialPort.ReaderRunning.load()) return true;
+  SerialPort.ReaderRunning.store(true, std::memory_order_release);
+  if (OsStartThread(ReaderThread, nullptr, SerialPort.readerThread)) return true;
+  SerialPort.ReaderRunning.store(false);
+  ShowMessage(text::ReaderThreadFailed, "");
+  ClosePort();
+  return false;
+}
+
+void StopReader() {
+  if (!SerialPort.ReaderRunning.load()) return;
+  SerialPort.ReaderRunning.store(false, std::memory_order_release);
+  while (OsThreadRunning(SerialPort.readerThread)) {
+  }
+  OsReleaseThread(SerialPort.readerThread);
+}
+
+bool SendBytes(const void* bytes, std::size_t count) {
+  if (OsWrite(SerialPort.handle, static_cast<const std::uint8_t*>(bytes),
+              static_cast<std::uint32_t>(count)))
+    return true;
+  OsClearErrors(SerialPort.handle);
+  return false;
+}
+
+bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
+  buffer.bytes.clear();
+  const std::uint32_t start = OsTickCount();
+  const std::uint32_t limit = static_cast<std::uint32_t>(seconds) * 1000u;
+  int lineFeeds = 0;
+  for (;;) {
+    std::uint8_t byte;
+    if (FetchByte(byte)) {
+      buffer.bytes.push_back(static_cast<char>(byte));
+      if (byte == '\n' && ++lineFeeds == 2 * replies) return true;
+    }
+    if (OsTickCount() - start > limit) return false;
+  }
+}
+
+void PauseTenths(int tenths) {
+  const std::uint32_t start = OsTickCount();
+  const std::uint32_t span = static_cast<std::uint32_t>(tenths) * 100u;
+  while (OsTickCount() - start <= span) {
+  }
+}

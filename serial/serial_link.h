@@ -1,0 +1,46 @@
+// The serial link: the one COM port, its ReaderThread, and the waits every exchange
+// with the adapter is built from.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "os_types.h"
+#include "receive_queue.h"
+
+struct SerialPortRecord {
+  // Set by the UI thread before OpenPort.
+  std::string portName;
+  // Opened, configured and written by the UI thread; written by the UploadWorker during
+  // an upload; read and finally closed by the ReaderThread.
+  OsPortHandle handle = NoPortHandle;
+  // True from the open attempt until the port is closed. The ReaderThread clears it as
+  // it ends; the UI thread reads it only after StopReader has waited for the reader.
+  bool PortOpen = false;
+  // Why the last open failed, in the system's words (empty after a successful open).
+  std::string openError;
+  LineConfig lineConfig{};
+  // Set by StartReader, cleared by StopReader; the reader reads it once a turn.
+  std::atomic<bool> ReaderRunning{false};
+  OsThread readerThread{};
+};
+
+extern SerialPortRecord SerialPort;
+
+void OpenPort();
+bool ConfigureLine(unsigned baud);
+void ClosePort();
+bool StartReader();
+void StopReader();
+bool SendBytes(const void* bytes, std::size_t count);
+
+// A reply as AwaitReply collected it: every byte, NUL bytes included.
+struct ReplyText {
+  std::string bytes;
+  bool Contains(const char* needle) const { return bytes.find(needle) != std::string::npos; }
+};
+
+bool AwaitReply(ReplyText& buffer, int seconds, int replies);
+void PauseTenths(int tenths);

@@ -1,0 +1,12 @@
+// Win32 forms of the handles and records the serial link keeps.
+#pragma once
+
+#include <windows.h>
+
+using OsPortHandle = HANDLE;
+inline const OsPortHandle NoPortHandle = INVALID_HANDLE_VALUE;
+
+// The port's COMMCONFIG (52 bytes, holding the DCB) as GetCommConfig reports it.
+using LineConfig = COMMCONFIG;
+
+using OsThread = HANDLE;

@@ -1,0 +1,60 @@
+#include "adapter.h"
+
+#include <cstring>
+
+#include "session_log.h"
+
+AdapterState Adapter;
+PartMemory Flash[PartCount];
+
+namespace {
+
+// A tool that never reads must not make the simulator grow without end: output beyond this
+// is dropped and counted. It holds the largest chatter twice over.
+constexpr std::size_t MaxOutgoing = std::size_t{2} << 20;
+
+}  // namespace
+
+void StartAdapter(const SimOptions& options) {
+  Adapter = AdapterState{};
+  Adapter.options = options;
+  Log = SessionLog{};
+  for (PartMemory& part : Flash) ErasePart(part);
+  // An adapter left in its loader by an earlier, broken upload: the loader waits for the
+  // answer to its erase question and says nothing until a line arrives.
+  if (options.loaderActive) Adapter.mode = AdapterMode::Loader;
+}
+
+void AdapterReceive(unsigned char byte, unsigned byteSpeed, long long ms) {
+  Adapter.nowMs = ms;
+  if (Adapter.mode == AdapterMode::Commands) {
+    CommandByte(byte, byteSpeed);
+    return;
+  }
+  if (byteSpeed != Adapter.speed) {
+    ++Log.garbageBytes;
+    byte = GarbageByte;
+  }
+  LoaderByte(byte);
+}
+
+void Emit(const char* bytes, std::size_t count, int gapMs) {
+  if (Adapter.options.noAnswer) return;
+  if (Adapter.outgoing.size() + count > MaxOutgoing) {
+    Log.droppedOutputBytes += static_cast<long>(count);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char value = static_cast<unsigned char>(bytes[i]);
+    Adapter.outgoing.push_back({value, Adapter.speed, i == 0 ? 0 : gapMs});
+  }
+}
+
+void EmitText(const char* text) { Emit(text, std::strlen(text), 0); }
+
+void EnterCommands() {
+  Adapter.mode = AdapterMode::Commands;
+  Adapter.speed = CommandSpeed;
+  Adapter.line.clear();
+  Adapter.lineStarted = false;
+}

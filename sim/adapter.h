@@ -1,0 +1,70 @@
+// The emulated adapter: its AT interpreter and its flash loader, fed one received byte at
+// a time; what it answers waits in `outgoing` for the line. Everything here is read and
+// written by the simulator's one thread only.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "part_memory.h"
+#include "sim_options.h"
+
+constexpr unsigned CommandSpeed = 38400;
+constexpr unsigned UploadSpeed = 115200;
+
+// What a byte sent at a speed the receiver is not at turns into. A real UART delivers some
+// value with a framing error; this one can never be part of a command, an answer or a record.
+constexpr unsigned char GarbageByte = 0xFF;
+
+enum class AdapterMode { Commands, Loader };
+enum class LoaderStep { AskErase, AskSelect, Receive };
+
+struct OutByte {
+  unsigned char value;
+  unsigned speed;  // the adapter's speed when it produced the byte
+  int gapMs;       // pause before the byte goes out (split prompts)
+};
+
+struct AdapterState {
+  SimOptions options;
+  AdapterMode mode = AdapterMode::Commands;
+  unsigned speed = CommandSpeed;
+  long long nowMs = 0;  // time of the byte being handled, for the log
+
+  // AT interpreter: the line being received, kept from its "AAT" on.
+  std::string line;
+  bool lineStarted = false;
+  unsigned lineSpeed = CommandSpeed;
+  int identifyCount = 0;
+  int informationCount = 0;
+
+  // Flash loader.
+  LoaderStep step = LoaderStep::AskErase;
+  int part = 0;
+  std::string record;
+  bool recordOverlong = false;
+  bool chatterSent = false;
+
+  bool hangupDue = false;
+  std::deque<OutByte> outgoing;
+};
+
+extern AdapterState Adapter;
+extern PartMemory Flash[PartCount];
+
+void StartAdapter(const SimOptions& options);
+void AdapterReceive(unsigned char byte, unsigned byteSpeed, long long ms);
+
+// Queues bytes for the line at the adapter's current speed.
+void Emit(const char* bytes, std::size_t count, int gapMs);
+void EmitText(const char* text);
+
+void EnterCommands();
+void EnterLoader(unsigned speed);
+
+// at_interpreter.cpp
+void CommandByte(unsigned char byte, unsigned byteSpeed);
+
+// flash_loader.cpp
+void LoaderByte(unsigned char byte);

@@ -1,0 +1,85 @@
+#include "pty_link.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct SpeedCode {
+  speed_t code;
+  unsigned bps;
+};
+
+constexpr SpeedCode Speeds[] = {
+    {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
+    {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+    {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+};
+
+std::string SystemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+bool OpenPtyLink(PtyLink& link, std::string& error) {
+  link.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (link.master < 0) {
+    error = SystemError("posix_openpt");
+    return false;
+  }
+  const char* name = nullptr;
+  if (::grantpt(link.master) != 0 || ::unlockpt(link.master) != 0 ||
+      (name = ::ptsname(link.master)) == nullptr) {
+    error = SystemError("preparing the pseudo-terminal");
+    ClosePtyLink(link);
+    return false;
+  }
+  link.slavePath = name;
+  link.slaveKeeper = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int flags = ::fcntl(link.master, F_GETFL);
+  if (link.slaveKeeper < 0 || flags < 0 || ::fcntl(link.master, F_SETFL, flags | O_NONBLOCK) != 0) {
+    error = SystemError(link.slavePath.c_str());
+    ClosePtyLink(link);
+    return false;
+  }
+  return true;
+}
+
+void ClosePtyLink(PtyLink& link) {
+  if (link.master >= 0) ::close(link.master);
+  if (link.slaveKeeper >= 0) ::close(link.slaveKeeper);
+  link.master = -1;
+  link.slaveKeeper = -1;
+}
+
+unsigned SlaveSpeed(const PtyLink& link) {
+  // On Linux the master side reports the slave's settings: what the tool set on its port.
+  termios settings;
+  if (::tcgetattr(link.master, &settings) != 0) return 0;
+  speed_t code = ::cfgetospeed(&settings);
+  for (const SpeedCode& speed : Speeds) {
+    if (speed.code == code) return speed.bps;
+  }
+  return 0;
+}
+
+bool PublishSlavePath(const std::string& path, const std::string& file, std::string& error) {
+  std::string temporary = file + ".tmp";
+  std::FILE* out = std::fopen(temporary.c_str(), "w");
+  if (out == nullptr) {
+    error = SystemError(temporary.c_str());
+    return false;
+  }
+  bool written = std::fprintf(out, "%s\n", path.c_str()) > 0;
+  written = std::fclose(out) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), file.c_str()) != 0) {
+    error = SystemError(file.c_str());
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,179 @@
+#include "serve.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+
+#include "adapter.h"
+#include "session_log.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Nanoseconds = std::chrono::nanoseconds;
+
+const Clock::time_point ProcessStart = Clock::now();
+volatile std::sig_atomic_t StopRequested = 0;
+sigset_t WaitMask;  // ppoll waits with this mask: the stop signals come through only there
+
+constexpr int StopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t FastChunk = 4096;
+// Pacing moves bytes in slices of 10 ms of line time: fine enough for a person watching,
+// coarse enough not to spin.
+constexpr long long SlicesPerSecond = 100;
+
+// When the wire is free again in each direction.
+struct LineClock {
+  Clock::time_point receiveFreeAt;
+  Clock::time_point sendFreeAt;
+  Clock::time_point lastSentAt;
+  bool sendBlocked = false;  // the tool's side is full until it reads
+};
+
+void OnStopSignal(int) { StopRequested = 1; }
+
+unsigned KnownSpeed(unsigned speed) { return speed != 0 ? speed : CommandSpeed; }
+
+Nanoseconds LineTime(std::size_t bytes, unsigned speed) {
+  // Ten bits a byte: start bit, eight data bits, stop bit.
+  return Nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / KnownSpeed(speed));
+}
+
+std::size_t SliceBytes(unsigned speed, bool fast) {
+  if (fast) return FastChunk;
+  return std::max<std::size_t>(1, KnownSpeed(speed) / 10 / SlicesPerSecond);
+}
+
+long long Millis(Clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(at - ProcessStart).count();
+}
+
+Clock::time_point SendDueAt(const LineClock& clock) {
+  std::chrono::milliseconds gap(Adapter.outgoing.front().gapMs);
+  return std::max(clock.sendFreeAt, clock.lastSentAt + gap);
+}
+
+// The speed is read as the bytes are taken: what the tool's port is set to then is the
+// speed they travelled at.
+bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
+  unsigned speed = SlaveSpeed(link);
+  unsigned char buffer[FastChunk];
+  ssize_t count = ::read(link.master, buffer, SliceBytes(speed, fast));
+  if (count < 0) return errno == EAGAIN || errno == EINTR;
+  if (count == 0) return false;
+  Clock::time_point now = Clock::now();
+  for (ssize_t i = 0; i < count && !Adapter.hangupDue; ++i) {
+    AdapterReceive(buffer[i], speed, Millis(now));
+  }
+  if (!fast) clock.receiveFreeAt = std::max(clock.receiveFreeAt, now) + LineTime(count, speed);
+  return true;
+}
+
+bool SendBytes(const PtyLink& link, LineClock& clock, bool fast) {
+  const OutByte first = Adapter.outgoing.front();
+  std::size_t limit = SliceBytes(first.speed, fast);
+  bool garbled = SlaveSpeed(link) != first.speed;
+  unsigned char buffer[FastChunk];
+  std::size_t count = 0;
+  for (const OutByte& out : Adapter.outgoing) {
+    if (count == limit || out.speed != first.speed || (count > 0 && out.gapMs > 0)) break;
+    // What the adapter sends at a speed the tool's port is not at arrives there as garbage.
+    buffer[count++] = garbled ? GarbageByte : out.value;
+  }
+  ssize_t sent = ::write(link.master, buffer, count);
+  if (sent < 0) {
+    clock.sendBlocked = errno == EAGAIN;
+    return errno == EAGAIN || errno == EINTR;
+  }
+  if (garbled) Log.garbledOutputBytes += sent;
+  Adapter.outgoing.erase(Adapter.outgoing.begin(), Adapter.outgoing.begin() + sent);
+  clock.lastSentAt = Clock::now();
+  if (!fast) clock.sendFreeAt = clock.lastSentAt + LineTime(sent, first.speed);
+  return true;
+}
+
+// One pass after the wait: take what has arrived, send what is due.
+bool StepLine(const PtyLink& link, short events, LineClock& clock, bool fast) {
+  if (events & POLLOUT) clock.sendBlocked = false;
+  if (events & POLLIN) {
+    if (!ReceiveBytes(link, clock, fast)) return false;
+  } else if (events & (POLLHUP | POLLERR | POLLNVAL)) {
+    return false;
+  }
+  if (Adapter.outgoing.empty() || clock.sendBlocked || Adapter.hangupDue) return true;
+  if (Clock::now() < SendDueAt(clock)) return true;
+  return SendBytes(link, clock, fast);
+}
+
+timespec WaitFor(Clock::time_point now, Clock::time_point until) {
+  long long ns = std::max<long long>(0, Nanoseconds(until - now).count());
+  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+// What to wait for next, and until when at the latest.
+Clock::time_point PlanWait(const LineClock& clock, Clock::time_point now, Clock::time_point endAt,
+                           pollfd& watch) {
+  Clock::time_point wakeAt = endAt;
+  if (now >= clock.receiveFreeAt) {
+    watch.events |= POLLIN;
+  } else {
+    wakeAt = std::min(wakeAt, clock.receiveFreeAt);
+  }
+  if (Adapter.outgoing.empty()) return wakeAt;
+  if (clock.sendBlocked) {
+    watch.events |= POLLOUT;
+    return wakeAt;
+  }
+  return std::min(wakeAt, SendDueAt(clock));
+}
+
+}  // namespace
+
+bool PrepareStopSignals() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int signal : StopSignals) sigaddset(&stops, signal);
+  if (::sigprocmask(SIG_BLOCK, &stops, &WaitMask) != 0) return false;
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : StopSignals) {
+    if (::sigaction(signal, &action, nullptr) != 0) return false;
+    sigdelset(&WaitMask, signal);
+  }
+  return true;
+}
+
+ServeEnd Serve(const PtyLink& link, const SimOptions& options) {
+  LineClock clock;
+  Clock::time_point endAt = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  for (;;) {
+    if (StopRequested) return ServeEnd::Signal;
+    if (Adapter.hangupDue) return ServeEnd::Hangup;
+    Clock::time_point now = Clock::now();
+    if (now >= endAt) return ServeEnd::TimeLimit;
+    pollfd watch = {link.master, 0, 0};
+    timespec wait = WaitFor(now, PlanWait(clock, now, endAt, watch));
+    int ready = ::ppoll(&watch, 1, &wait, &WaitMask);
+    if (ready < 0 && errno != EINTR) return ServeEnd::LineLost;
+    short events = ready > 0 ? watch.revents : 0;
+    if (!StepLine(link, events, clock, options.fast)) return ServeEnd::LineLost;
+  }
+}
+
+const char* ServeEndName(ServeEnd end) {
+  switch (end) {
+    case ServeEnd::Signal: return "signal";
+    case ServeEnd::TimeLimit: return "time limit";
+    case ServeEnd::Hangup: return "hang-up";
+    case ServeEnd::LineLost: return "line lost";
+  }
+  return "unknown";
+}
+
+long long MillisSinceStart() { return Millis(Clock::now()); }

@@ -1,0 +1,50 @@
+// What the adapter saw during the run, for the report. Written and read by the
+// simulator's one thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "part_memory.h"
+
+struct CommandEntry {
+  long long ms;
+  unsigned speed;
+  const char* mode;  // "at", "erase" or "select": what the adapter was waiting for
+  std::string text;
+  const char* answer;
+};
+
+struct PartLog {
+  const char* state = "not reached";
+  long lines = 0;
+  long dataRecords = 0;
+  long dataBytes = 0;
+  long checksumErrors = 0;
+  long malformed = 0;
+  long outOfRange = 0;
+};
+
+struct SessionLog {
+  std::vector<CommandEntry> commands;
+  long commandsNotListed = 0;
+  std::string stray;  // bytes outside any command, not yet listed
+  long garbageBytes = 0;
+  long ignoredBytes = 0;
+  long unknownCommands = 0;
+  long garbledOutputBytes = 0;
+  long droppedOutputBytes = 0;
+  long imageLines = 0;
+  int loaderEntries = 0;
+  int erasures = 0;
+  bool finalCheckReceived = false;
+  bool finalCheckAnswered = false;
+  PartLog parts[PartCount];
+};
+
+extern SessionLog Log;
+
+void NoteCommand(const char* mode, const std::string& text, unsigned speed, const char* answer);
+void NoteStray(unsigned char byte);
+// Lists the stray bytes gathered so far as one entry, if there are any.
+void FlushStray(const char* mode, unsigned speed, const char* answer);

@@ -1,0 +1,143 @@
+#include "sim_report.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "adapter.h"
+#include "expected_images.h"
+#include "session_log.h"
+
+namespace {
+
+// Bytes outside printable ASCII are written as \u00XX, so garbage from the line still
+// makes valid JSON.
+std::string Quoted(const std::string& raw) {
+  std::string out = "\"";
+  for (unsigned char c : raw) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", c);
+      out += code;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Field(const char* name, const std::string& value) {
+  return std::string("\"") + name + "\": " + value;
+}
+
+std::string Field(const char* name, long long value) { return Field(name, std::to_string(value)); }
+
+std::string Flag(bool value) { return value ? "true" : "false"; }
+
+std::string TextList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + Quoted(items[i]);
+  return out + "]";
+}
+
+std::string CommandJson(const CommandEntry& entry) {
+  return "{" + Field("ms", entry.ms) + ", " + Field("speed", entry.speed) + ", " +
+         Field("mode", Quoted(entry.mode)) + ", " + Field("text", Quoted(entry.text)) + ", " +
+         Field("answer", Quoted(entry.answer)) + "}";
+}
+
+long ExpectedDifference(int k) {
+  return ExpectedGiven ? FirstDifference(Flash[k], ExpectedFlash[k]) : -1;
+}
+
+std::string PartJson(int k) {
+  const PartLog& part = Log.parts[k];
+  long difference = ExpectedDifference(k);
+  std::string match = ExpectedGiven ? Flag(difference < 0) : "null";
+  std::string where = difference >= 0 ? std::to_string(difference) : "null";
+  return "{" + Field("name", Quoted(PartNames[k])) + ", " + Field("state", Quoted(part.state)) +
+         ", " + Field("lines", part.lines) + ", " + Field("data_records", part.dataRecords) + ", " +
+         Field("data_bytes", part.dataBytes) + ", " +
+         Field("checksum_errors", part.checksumErrors) + ", " +
+         Field("malformed", part.malformed) + ", " + Field("out_of_range", part.outOfRange) +
+         ", " + Field("match", match) + ", " + Field("first_difference", where) + "}";
+}
+
+std::string ListJson(const char* name, std::size_t count, std::string (*item)(std::size_t)) {
+  std::string out = std::string("  \"") + name + "\": [";
+  for (std::size_t i = 0; i < count; ++i) out += (i ? ",\n    " : "\n    ") + item(i);
+  return out + (count ? "\n  ],\n" : "],\n");
+}
+
+std::string CommandItem(std::size_t i) { return CommandJson(Log.commands[i]); }
+std::string PartItem(std::size_t i) { return PartJson(static_cast<int>(i)); }
+
+void AddCount(std::vector<std::string>& problems, long count, const std::string& what) {
+  if (count > 0) problems.push_back(std::to_string(count) + " " + what);
+}
+
+std::string ReportText(const RunSummary& summary) {
+  std::vector<std::string> problems = RunProblems();
+  // The verdict comes first, where a reader looking for "ok" finds it before any text the
+  // tool sent.
+  std::string out = "{\n";
+  for (const std::string& field : {
+           Field("ok", Flag(problems.empty())),
+           Field("problems", TextList(problems)),
+           Field("options", TextList(Adapter.options.given)),
+           Field("slave", Quoted(summary.slavePath)),
+           Field("ended_by", Quoted(summary.endedBy)),
+           Field("duration_ms", summary.durationMs),
+           Field("garbage_bytes", Log.garbageBytes),
+           Field("ignored_bytes", Log.ignoredBytes),
+           Field("unknown_commands", Log.unknownCommands),
+           Field("garbled_output_bytes", Log.garbledOutputBytes),
+           Field("dropped_output_bytes", Log.droppedOutputBytes),
+           Field("image_lines", Log.imageLines),
+           Field("loader_entries", Log.loaderEntries),
+           Field("erasures", Log.erasures),
+           Field("commands_not_listed", Log.commandsNotListed),
+       }) {
+    out += "  " + field + ",\n";
+  }
+  out += ListJson("commands", Log.commands.size(), CommandItem);
+  out += ListJson("parts", PartCount, PartItem);
+  out += "  " + Field("final_check", "{" + Field("received", Flag(Log.finalCheckReceived)) + ", " +
+                                         Field("answered", Flag(Log.finalCheckAnswered)) + "}");
+  return out + "\n}\n";
+}
+
+}  // namespace
+
+std::vector<std::string> RunProblems() {
+  std::vector<std::string> problems;
+  AddCount(problems, Log.garbageBytes, "bytes arrived at a speed the adapter was not at");
+  AddCount(problems, Log.unknownCommands, "commands the adapter does not know");
+  for (int k = 0; k < PartCount; ++k) {
+    const PartLog& part = Log.parts[k];
+    std::string name = PartNames[k];
+    AddCount(problems, part.checksumErrors, name + " records with a bad checksum");
+    AddCount(problems, part.malformed, name + " malformed records");
+    AddCount(problems, part.outOfRange, name + " records beyond 0xFFFF");
+    long difference = ExpectedDifference(k);
+    if (difference >= 0) {
+      problems.push_back(name + " differs from the expected image at address " +
+                         std::to_string(difference));
+    }
+  }
+  return problems;
+}
+
+bool WriteSimReport(const std::string& file, const RunSummary& summary, std::string& error) {
+  std::string temporary = file + ".tmp";
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  out << ReportText(summary);
+  out.close();
+  if (!out || std::rename(temporary.c_str(), file.c_str()) != 0) {
+    error = file + ": the report cannot be written";
+    return false;
+  }
+  return true;
+}

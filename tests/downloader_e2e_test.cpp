@@ -1,0 +1,129 @@
+// kt90rx-downloader end to end against the simulated adapter: what the user is shown,
+// the exit status, and what the adapter received.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "downloader_process.h"
+#include "os_port.h"
+#include "sim_process.h"
+#include "texts.h"
+
+namespace {
+
+std::string Box(const char* caption, const char* text) {
+  return std::string("[") + caption + "] " + text;
+}
+
+struct Scenario {
+  const char* name;
+  std::vector<std::string> simOptions;
+  int exitStatus;
+  std::vector<std::string> shown;     // texts the output must hold
+  std::vector<std::string> notShown;  // texts it must not hold
+  int identifies;                     // "AATI2" commands the adapter received
+  bool uploaded;                      // all six parts equal the images
+  bool finalCheck;                    // "AAT&F&WI5" received
+};
+
+const Scenario Scenarios[] = {
+    {"happy path", {}, 0, {text::ModelConfirmed, text::UploadDone, text::Completed}, {}, 1,
+     true, true},
+    {"loader already active", {"--loader-active"}, 0, {text::Upgrading, text::Completed},
+     {text::ModelConfirmed}, 0, true, true},
+    {"wrong model", {"--wrong-model"}, 1, {Box(text::CaptionError, text::WrongModel)},
+     {text::Upgrading}, 1, false, false},
+    {"no answer to either identification", {"--no-answer"}, 1,
+     {Box(text::CaptionStatus, text::CheckConnection)}, {text::ModelConfirmed}, 2, false,
+     false},
+    {"wrong model on the second try is accepted", {"--no-first-identify", "--wrong-model"}, 0,
+     {Box(text::CaptionStatus, text::CheckConnection), text::ModelConfirmed, text::Completed},
+     {text::WrongModel}, 2, true, true},
+    {"information answered on the retry", {"--no-info-once"}, 0,
+     {Box(text::CaptionStatus, text::CheckPower), text::Completed}, {}, 1, true, true},
+    {"no answer to the information", {"--no-info"}, 1,
+     {Box(text::CaptionStatus, text::CheckPower)}, {text::Upgrading}, 1, false, false},
+    {"no answer to the final check", {"--no-final-check"}, 1,
+     {text::CheckingVersion, Box(text::CaptionStatus, text::VersionUnconfirmed)},
+     {text::Completed}, 1, true, true},
+};
+
+void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
+
+class Downloader : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(Downloader, Scenario) {
+  const Scenario& s = GetParam();
+  SimProcess sim;
+  ASSERT_TRUE(StartSim(sim, s.simOptions));
+  DownloaderRun run = RunDownloader(sim.slavePath);
+  OsPortHandle again;
+  std::string error;
+  EXPECT_TRUE(OsOpenPort(sim.slavePath.c_str(), again, error)) << "port released: " << error;
+  OsClosePort(again);
+  ASSERT_TRUE(StopSim(sim));
+  EXPECT_EQ(run.exitStatus, s.exitStatus) << run.output;
+  for (const std::string& text : s.shown) EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+  for (const std::string& text : s.notShown) EXPECT_EQ(run.output.find(text), std::string::npos) << text;
+  EXPECT_EQ(ReportCount(sim.report, "\"AATI2\""), s.identifies) << sim.report;
+  EXPECT_EQ(ReportField(sim.report, "ok") == "true", s.uploaded) << sim.report;
+  EXPECT_EQ(ReportCount(sim.report, "\"AAT&F&WI5\"") == 1, s.finalCheck) << sim.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(AgainstSimulator, Downloader, ::testing::ValuesIn(Scenarios),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+TEST(DownloaderAbort, InterruptDuringTheUploadSkipsTheFinalCheck) {
+  SimProcess sim;
+  ASSERT_TRUE(StartSim(sim, {}));
+  DownloaderRun run = RunDownloader(sim.slavePath, text::Uploading);
+  ASSERT_TRUE(StopSim(sim));
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find(text::AskAbort), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(text::CheckingVersion), std::string::npos);
+  EXPECT_EQ(ReportCount(sim.report, "\"AAT&F&WI5\""), 0) << sim.report;
+}
+
+TEST(DownloaderAbort, HangUpDuringTheUploadEndsTheRun) {
+  SimProcess sim;
+  ASSERT_TRUE(StartSim(sim, {"--hangup-after", "200"}));
+  DownloaderRun run = RunDownloader(sim.slavePath);
+  StopSim(sim);
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("hung up"), std::string::npos) << run.output;
+}
+
+TEST(DownloaderOnTerminal, EscAnsweredNoLetsTheUploadComplete) {
+  SimProcess sim;
+  ASSERT_TRUE(StartSim(sim, {}));
+  const char* const prompts[] = {text::Uploading, "[y/N]"};
+  const char* const keys[] = {"\x1b", "n"};
+  DownloaderRun run = RunDownloaderOnTerminal(sim.slavePath, prompts, keys, 2);
+  ASSERT_TRUE(StopSim(sim));
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find(text::Completed), std::string::npos) << run.output;
+  EXPECT_EQ(ReportField(sim.report, "ok"), "true") << sim.report;
+}
+
+TEST(DownloaderCommandLine, UsageErrorsAndPortsThatCannotBeOpened) {
+  struct Case {
+    const char* port;
+    int exitStatus;
+    const char* says;
+  } cases[] = {{"/nonexistent/ttyKT", 1, "No such file or directory"},
+               {"/dev/null", 1, "not a serial port"}};
+  for (const Case& c : cases) {
+    DownloaderRun run = RunDownloader(c.port);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << c.port;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "downloader_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr int RunLimitSeconds = 240;
+
+// Collects what the child writes to `fd` until it ends; `onOutput` may act on it.
+template <typename Act>
+DownloaderRun Collect(int pid, int fd, Act onOutput) {
+  DownloaderRun run;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(RunLimitSeconds);
+  for (;;) {
+    pollfd entry{fd, POLLIN, 0};
+    if (::poll(&entry, 1, 100) > 0) {
+      char chunk[4096];
+      ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n <= 0) break;
+      run.output.append(chunk, static_cast<std::size_t>(n));
+      onOutput(run.output);
+    }
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(pid, SIGKILL);
+      run.output += "\n<killed: no end within the limit>";
+      break;
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ::close(fd);
+  return run;
+}
+
+}  // namespace
+
+DownloaderRun RunDownloader(const std::string& port, const std::string& interruptWhen) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  int pid = ::fork();
+  if (pid == 0) {
+    int devnull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devnull, STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(out[1], STDERR_FILENO);
+    ::close(out[0]);
+    ::execl(KT90_DOWNLOADER_PATH, KT90_DOWNLOADER_PATH, "--port", port.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  bool interrupted = interruptWhen.empty();
+  return Collect(pid, out[0], [&](const std::string& output) {
+    if (!interrupted && output.find(interruptWhen) != std::string::npos) {
+      ::kill(pid, SIGINT);
+      interrupted = true;
+    }
+  });
+}
+
+DownloaderRun RunDownloaderOnTerminal(const std::string& port, const char* const prompts[],
+                                      const char* const keys[], int steps) {
+  int terminal = -1;
+  int pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::execl(KT90_DOWNLOADER_PATH, KT90_DOWNLOADER_PATH, "--port", port.c_str(), nullptr);
+    ::_exit(127);
+  }
+  int step = 0;
+  std::size_t searchFrom = 0;
+  return Collect(pid, terminal, [&](const std::string& output) {
+    if (step >= steps) return;
+    std::size_t at = output.find(prompts[step], searchFrom);
+    if (at == std::string::npos) return;
+    searchFrom = at + 1;
+    ssize_t ignored = ::write(terminal, keys[step], std::char_traits<char>::length(keys[step]));
+    (void)ignored;
+    ++step;
+  });
+}

@@ -1,0 +1,50 @@
+# kt90-hexcheck as the build runs it: the messages that fail a build, and the
+# zero-terminated copy that only a valid image gets.
+# cmake -DHEXCHECK=... -DWORK=dir -P firmware_hexcheck_cli.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+set(good_text ":0100000011EE\r\n:00000001FF\r\n")
+file(WRITE "${WORK}/good.hex" "${good_text}")
+file(WRITE "${WORK}/bad.hex" ":0100000011EE\r\n:0100010022DE\r\n:00000001FF\r\n")
+set(failures "")
+
+function(run expect_rc expect_out expect_err)
+  execute_process(COMMAND "${HEXCHECK}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL expect_rc OR NOT out MATCHES "${expect_out}" OR NOT err MATCHES "${expect_err}")
+    set(failures "${failures}\nkt90-hexcheck ${ARGN}: exit ${rc}, out '${out}', err '${err}'"
+        PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(expect_copy present)
+  if(present AND NOT EXISTS "${WORK}/copy.hex")
+    set(failures "${failures}\nno copy after a valid image" PARENT_SCOPE)
+    return()
+  elseif(NOT present AND EXISTS "${WORK}/copy.hex")
+    set(failures "${failures}\na copy is left after a failed check" PARENT_SCOPE)
+    return()
+  endif()
+  if(present)
+    file(READ "${WORK}/copy.hex" copy HEX)
+    file(READ "${WORK}/good.hex" good HEX)
+    if(NOT copy STREQUAL "${good}00")
+      set(failures "${failures}\nthe copy is not the image plus a zero byte: ${copy}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+run(1 "^$" "absent/UDATA9.hex: firmware image missing" "${WORK}/absent/UDATA9.hex")
+run(1 "^$" "bad.hex:2: checksum does not match" "${WORK}/bad.hex")
+run(0 "good.hex: 28 bytes, 2 lines, 1 data bytes, 0000-0000\n" "^$" "${WORK}/good.hex")
+run(2 "^$" "usage" --copy "${WORK}/copy.hex")
+run(0 "^$" "^$" --copy "${WORK}/copy.hex" "${WORK}/good.hex")
+expect_copy(TRUE)
+run(1 "^$" "bad.hex:2: checksum" --copy "${WORK}/copy.hex" "${WORK}/bad.hex")
+expect_copy(FALSE)
+run(1 "^$" "UDATAE.hex: firmware image missing" --copy "${WORK}/copy.hex" "${WORK}/UDATAE.hex")
+expect_copy(FALSE)
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()

@@ -1,0 +1,25 @@
+# Makes the stand-ins afresh and checks that they are the set the build's digests
+# recognise as stand-ins.
+# cmake -DPYTHON=... -DGENERATOR=... -DOUT=dir -DDIGESTS=standin.sha256 -P firmware_regenerate.cmake
+file(REMOVE_RECURSE "${OUT}")
+execute_process(COMMAND "${PYTHON}" "${GENERATOR}" "${OUT}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the stand-in generator failed: ${rc}")
+endif()
+file(STRINGS "${DIGESTS}" lines)
+list(LENGTH lines count)
+if(count LESS 5)
+  message(FATAL_ERROR "${DIGESTS} lists ${count} stand-ins; the five images with data belong there")
+endif()
+foreach(line IN LISTS lines)
+  string(REGEX MATCH "^([0-9a-f]+)  (.+)$" matched "${line}")
+  file(SHA256 "${OUT}/${CMAKE_MATCH_2}" actual)
+  if(NOT actual STREQUAL CMAKE_MATCH_1)
+    message(FATAL_ERROR "${CMAKE_MATCH_2} as made by the generator does not match ${DIGESTS}")
+  endif()
+endforeach()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUT}/standin.sha256" "${DIGESTS}"
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the generator's digests differ from ${DIGESTS}")
+endif()

@@ -1,0 +1,57 @@
+#include "pty_pair.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+bool OpenPtyPair(PtyPair& pty) {
+  pty.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty.master < 0 || ::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0) return false;
+  pty.slavePath = ::ptsname(pty.master);
+  pty.keeper = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios raw;
+  ::tcgetattr(pty.keeper, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(pty.keeper, TCSANOW, &raw);
+  return pty.keeper >= 0;
+}
+
+void ClosePtyPair(PtyPair& pty) {
+  if (pty.keeper >= 0) ::close(pty.keeper);
+  if (pty.master >= 0) ::close(pty.master);
+  pty.keeper = pty.master = -1;
+}
+
+std::string ReadMaster(const PtyPair& pty, std::size_t count, int timeoutMs) {
+  std::string got;
+  while (got.size() < count) {
+    pollfd entry{pty.master, POLLIN, 0};
+    if (::poll(&entry, 1, timeoutMs) <= 0) break;
+    char chunk[256];
+    ssize_t n = ::read(pty.master, chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+void WriteMaster(const PtyPair& pty, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(pty.master, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+unsigned SlaveSpeed(const PtyPair& pty) {
+  termios seen;
+  if (::tcgetattr(pty.master, &seen) != 0) return 0;
+  switch (cfgetospeed(&seen)) {
+    case B38400: return 38400;
+    case B115200: return 115200;
+    default: return 1;
+  }
+}

@@ -1,0 +1,14 @@
+# tests of this area are registered here
+add_executable(sim_tests
+  ${CMAKE_CURRENT_LIST_DIR}/sim_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_dialogue_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_line_faults_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_hex_record_test.cpp
+)
+target_link_libraries(sim_tests PRIVATE kt90sim GTest::gtest_main)
+# The dialogue tests run the simulator as a separate process, as the tool meets it.
+target_compile_definitions(sim_tests PRIVATE KT90_SIM_PATH="$<TARGET_FILE:kt90rx-sim>")
+add_dependencies(sim_tests kt90rx-sim)
+# Each case runs a simulator on its own pseudo-terminal, with real time-outs: keep them
+# off a loaded machine's parallel slots.
+gtest_discover_tests(sim_tests PROPERTIES RUN_SERIAL TRUE)

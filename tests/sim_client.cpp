@@ -1,0 +1,221 @@
+#include "sim_client.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int StartMs = 5000;
+constexpr int StopMs = 10000;
+
+speed_t SpeedCode(unsigned speed) {
+  switch (speed) {
+    case 9600: return B9600;
+    case 38400: return B38400;
+    case 115200: return B115200;
+    default: return B0;
+  }
+}
+
+int MsLeft(Clock::time_point until) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Reads from fd into text until the predicate holds or the time is up.
+template <typename Done>
+void Collect(int fd, std::string& text, int ms, Done done) {
+  Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+  while (!done(text)) {
+    int left = MsLeft(until);
+    if (left == 0) return;
+    pollfd watch = {fd, POLLIN, 0};
+    if (::poll(&watch, 1, left) <= 0) continue;
+    char buffer[4096];
+    ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count <= 0) return;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+std::vector<char*> Arguments(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
+bool MakeScratchFolder(SimRun& sim) {
+  char pattern[] = "/tmp/kt90sim-test-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return false;
+  sim.folder = pattern;
+  return true;
+}
+
+bool LaunchSim(SimRun& sim, const std::vector<std::string>& options) {
+  if (sim.folder.empty() && !MakeScratchFolder(sim)) return false;
+  std::vector<std::string> words = {KT90_SIM_PATH, "--report", sim.folder + "/report.json"};
+  words.insert(words.end(), options.begin(), options.end());
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return false;
+  sim.pid = ::fork();
+  if (sim.pid == 0) {
+    ::dup2(pipeEnds[1], STDOUT_FILENO);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    std::vector<char*> argv = Arguments(words);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  sim.output = pipeEnds[0];
+  std::string first;
+  Collect(sim.output, first, StartMs, [](const std::string& text) {
+    return text.find('\n') != std::string::npos;
+  });
+  std::size_t end = first.find('\n');
+  if (sim.pid < 0 || end == std::string::npos) return false;
+  sim.slavePath = first.substr(0, end);
+  return true;
+}
+
+void CleanUpSim(SimRun& sim) {
+  ClosePort(sim);
+  if (sim.pid > 0) {
+    ::kill(sim.pid, SIGKILL);
+    ::waitpid(sim.pid, nullptr, 0);
+    sim.pid = -1;
+  }
+  if (sim.output >= 0) ::close(sim.output);
+  sim.output = -1;
+  if (!sim.folder.empty()) std::filesystem::remove_all(sim.folder);
+  sim.folder.clear();
+}
+
+bool OpenPort(SimRun& sim, unsigned speed) {
+  sim.port = ::open(sim.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (sim.port < 0) return false;
+  termios settings;
+  if (::tcgetattr(sim.port, &settings) != 0) return false;
+  ::cfmakeraw(&settings);
+  settings.c_cflag |= CLOCAL | CREAD;
+  if (::tcsetattr(sim.port, TCSANOW, &settings) != 0) return false;
+  return SetPortSpeed(sim, speed);
+}
+
+void ClosePort(SimRun& sim) {
+  if (sim.port >= 0) ::close(sim.port);
+  sim.port = -1;
+}
+
+bool SetPortSpeed(SimRun& sim, unsigned speed) {
+  termios settings;
+  if (SpeedCode(speed) == B0 || ::tcgetattr(sim.port, &settings) != 0) return false;
+  return ::cfsetspeed(&settings, SpeedCode(speed)) == 0 &&
+         ::tcsetattr(sim.port, TCSANOW, &settings) == 0;
+}
+
+bool SendText(SimRun& sim, const std::string& bytes) {
+  std::size_t done = 0;
+  Clock::time_point until = Clock::now() + std::chrono::milliseconds(StopMs);
+  while (done < bytes.size()) {
+    ssize_t count = ::write(sim.port, bytes.data() + done, bytes.size() - done);
+    if (count > 0) done += static_cast<std::size_t>(count);
+    if (count > 0 || MsLeft(until) == 0) continue;
+    pollfd watch = {sim.port, POLLOUT, 0};
+    ::poll(&watch, 1, MsLeft(until));
+  }
+  return done == bytes.size();
+}
+
+std::string ReceiveUntil(SimRun& sim, const std::string& wanted, int ms) {
+  std::string text;
+  Collect(sim.port, text, ms, [&wanted](const std::string& got) {
+    return !wanted.empty() && got.find(wanted) != std::string::npos;
+  });
+  return text;
+}
+
+std::string ReceiveCount(SimRun& sim, std::size_t count, int ms) {
+  std::string text;
+  Collect(sim.port, text, ms, [count](const std::string& got) { return got.size() >= count; });
+  return text;
+}
+
+std::string Exchange(SimRun& sim, unsigned speed, const std::string& send,
+                     const std::string& wanted, int ms) {
+  if (!SetPortSpeed(sim, speed) || !SendText(sim, send)) return "(the port failed)";
+  return ReceiveUntil(sim, wanted, ms);
+}
+
+int AwaitSimExit(SimRun& sim, int ms) {
+  Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+  int status = 0;
+  while (::waitpid(sim.pid, &status, WNOHANG) == 0) {
+    if (MsLeft(until) == 0) return -1;
+    ::usleep(10000);
+  }
+  sim.pid = -1;
+  return ExitStatus(status);
+}
+
+int TerminateSim(SimRun& sim) {
+  if (sim.pid <= 0 || ::kill(sim.pid, SIGTERM) != 0) return -1;
+  return AwaitSimExit(sim, StopMs);
+}
+
+std::string ReadReport(const SimRun& sim) {
+  std::ifstream file(sim.folder + "/report.json", std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string ReportLine(const std::string& report, const std::string& needle) {
+  std::size_t at = report.find(needle);
+  if (at == std::string::npos) return "";
+  std::size_t start = report.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return report.substr(start, report.find('\n', at) - start);
+}
+
+long NumberField(const std::string& text, const std::string& key) {
+  std::string pattern = "\"" + key + "\": ";
+  std::size_t at = text.find(pattern);
+  if (at == std::string::npos) return -1;
+  return std::strtol(text.c_str() + at + pattern.size(), nullptr, 10);
+}
+
+std::string DataRecord(std::uint16_t address, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(data.size()),
+                                     static_cast<std::uint8_t>(address >> 8),
+                                     static_cast<std::uint8_t>(address & 0xFF), 0x00};
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  unsigned sum = 0;
+  for (std::uint8_t b : bytes) sum += b;
+  bytes.push_back(static_cast<std::uint8_t>(0x100 - sum % 0x100));
+  std::string text = ":";
+  char pair[3];
+  for (std::uint8_t b : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X", b);
+    text += pair;
+  }
+  return text;
+}

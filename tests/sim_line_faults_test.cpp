@@ -1,0 +1,152 @@
+// What the tool can get wrong on the line, and the line's own pace.
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "sim_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Holds(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Brings the loader to "--> Please UPLOAD" for the first part, at the given speed.
+void ReachFirstUpload(SimRun& sim, unsigned speed) {
+  ASSERT_TRUE(Holds(Exchange(sim, speed, "AAT*VER2\r", "Y or N", AnswerMs), "Y or N"));
+  ASSERT_TRUE(Holds(Exchange(sim, speed, "Y", "Y or S ?", AnswerMs), "Y or S ?"));
+  ASSERT_TRUE(Holds(Exchange(sim, speed, "Y", "--> Please UPLOAD", AnswerMs), "--> Please UPLOAD"));
+}
+
+std::string WithChecksumOff(std::string record) {
+  record.back() = record.back() == '0' ? '1' : '0';
+  return record;
+}
+
+struct BadRecord {
+  const char* name;
+  std::string text;
+  const char* counter;
+};
+
+const BadRecord BadRecords[] = {
+    {"bad checksum", WithChecksumOff(DataRecord(0x0100, {1, 2, 3, 4})), "checksum_errors"},
+    {"end record with a bad checksum", ":00000001FE", "checksum_errors"},
+    {"beyond 0xFFFF", DataRecord(0xFFF8, std::vector<std::uint8_t>(16, 7)), "out_of_range"},
+    {"not hex", ":04010000010G0304F3", "malformed"},
+    {"count disagrees", ":05010000010203040F", "malformed"},
+    {"no colon", DataRecord(0x0200, {9}).substr(1), "malformed"},
+    {"extended address record", ":020000040001F9", "malformed"},
+    {"overlong line", ":" + std::string(4000, '0'), "malformed"},
+    {"binary garbage", std::string("\x01\xFE\x00\x7F\x80", 5), "malformed"},
+    {"line feed kept", "\n" + DataRecord(0x0300, {1}), "malformed"},
+    {"empty line", "", "malformed"},
+};
+
+long CasesCounting(const std::string& counter) {
+  long count = 0;
+  for (const BadRecord& bad : BadRecords) count += counter == bad.counter;
+  return count;
+}
+
+TEST_F(SimTest, BadRecordsAreReportedAndTheLoaderGoesOn) {
+  ASSERT_TRUE(LaunchSim(sim, {"--fast"}));
+  ASSERT_TRUE(OpenPort(sim, 38400));
+  ASSERT_NO_FATAL_FAILURE(ReachFirstUpload(sim, 38400));
+  std::string image = DataRecord(0x0000, {0x10, 0x20}) + "\r";
+  for (const BadRecord& bad : BadRecords) image += bad.text + "\r";
+  image += EndRecord + "\r";
+  ASSERT_TRUE(SendText(sim, image));
+  EXPECT_TRUE(Holds(ReceiveUntil(sim, "Y or S ?", AnswerMs), "Y or S ?"));
+  EXPECT_EQ(TerminateSim(sim), 1);
+
+  std::string part = ReportLine(ReadReport(sim), "\"name\": \"UDATA9\"");
+  EXPECT_EQ(NumberField(part, "lines"), static_cast<long>(std::size(BadRecords)) + 2);
+  EXPECT_EQ(NumberField(part, "data_records"), 1);
+  EXPECT_EQ(NumberField(part, "data_bytes"), 2);
+  for (const char* counter : {"checksum_errors", "out_of_range", "malformed"}) {
+    EXPECT_EQ(NumberField(part, counter), CasesCounting(counter)) << counter;
+  }
+}
+
+struct SpeedCase {
+  const char* name;
+  std::vector<Step> steps;
+  long garbage;
+};
+
+const SpeedCase SpeedCases[] = {
+    {"CommandAtASpeedTheAdapterDoesNotKnow", {{9600, "AATE\r", ""}}, 5},
+    {"LoaderAnswerAtTheOtherSpeed", {{38400, "AAT*VER2\r", "Y or N"}, {115200, "Y", ""}}, 1},
+    {"CommandToALoaderAtTheUploadSpeed",
+     {{115200, "AAT*VER2\r", "Y or N"}, {38400, "AATE\r", ""}}, 5},
+};
+
+class WrongSpeed : public SimTest, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(WrongSpeed, BytesArriveAsGarbage) {
+  ASSERT_TRUE(LaunchSim(sim, {"--fast"}));
+  ASSERT_TRUE(OpenPort(sim, 38400));
+  for (const Step& step : GetParam().steps) {
+    SCOPED_TRACE(step.send);
+    std::string answer =
+        Exchange(sim, step.speed, step.send, step.wanted, step.wanted.empty() ? SilenceMs : AnswerMs);
+    if (step.wanted.empty()) {
+      EXPECT_EQ(answer, "");
+    } else {
+      EXPECT_TRUE(Holds(answer, step.wanted)) << answer;
+    }
+  }
+  EXPECT_EQ(TerminateSim(sim), 1);
+  EXPECT_EQ(NumberField(ReadReport(sim), "garbage_bytes"), GetParam().garbage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, WrongSpeed, ::testing::ValuesIn(SpeedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimTest, HangupAfterTheGivenLinesClosesTheLineAndReports) {
+  ASSERT_TRUE(LaunchSim(sim, {"--fast", "--hangup-after", "2"}));
+  ASSERT_TRUE(OpenPort(sim, 115200));
+  ASSERT_NO_FATAL_FAILURE(ReachFirstUpload(sim, 115200));
+  std::string image;
+  for (std::uint16_t address : {0x00, 0x10, 0x20}) image += DataRecord(address, {1, 2}) + "\r";
+  ASSERT_TRUE(SendText(sim, image));
+  EXPECT_EQ(AwaitSimExit(sim, AnswerMs), 0);
+  char byte;
+  ssize_t got = ::read(sim.port, &byte, 1);
+  EXPECT_TRUE(got == 0 || (got < 0 && errno != EAGAIN)) << "the port still looks alive";
+  std::string report = ReadReport(sim);
+  EXPECT_TRUE(Holds(report, "\"ended_by\": \"hang-up\"")) << report;
+  EXPECT_EQ(NumberField(report, "image_lines"), 2);
+}
+
+TEST_F(SimTest, PacedChatterTakesItsLineTime) {
+  // 7680 bytes at 38400 bps take 2 s on a real line.
+  ASSERT_TRUE(LaunchSim(sim, {"--chatter", "7680"}));
+  ASSERT_TRUE(OpenPort(sim, 38400));
+  ASSERT_NO_FATAL_FAILURE(ReachFirstUpload(sim, 38400));
+  Clock::time_point start = Clock::now();
+  ASSERT_TRUE(SendText(sim, DataRecord(0x0000, {1}) + "\r"));
+  EXPECT_EQ(ReceiveCount(sim, 7680, 15000).size(), 7680u);
+  EXPECT_GE(MsSince(start), 1500);
+}
+
+TEST_F(SimTest, SplitPromptsComeOneByteAtATime) {
+  ASSERT_TRUE(LaunchSim(sim, {"--fast", "--split-prompts", "100"}));
+  ASSERT_TRUE(OpenPort(sim, 115200));
+  Clock::time_point start = Clock::now();
+  // The erase question holds at least "\r\n" and "Y or N": seven gaps of 100 ms.
+  EXPECT_TRUE(Holds(Exchange(sim, 115200, "AAT*VER2\r", "Y or N", 10000), "Y or N"));
+  EXPECT_GE(MsSince(start), 600);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "sim_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string TempName(const char* what) {
+  static int serial = 0;
+  return "/tmp/kt90-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + what;
+}
+
+}  // namespace
+
+bool StartSim(SimProcess& sim, const std::vector<std::string>& options) {
+  std::string slaveFile = TempName(".slave");
+  sim.reportPath = TempName(".json");
+  std::vector<std::string> args = {KT90_SIM_PATH, "--fast", "--slave-file", slaveFile,
+                                   "--report", sim.reportPath, "--expect-dir",
+                                   KT90_FIRMWARE_DIR, "--timeout", "300"};
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  int started = posix_spawn(&sim.pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return false;
+  for (int i = 0; i < 500; ++i) {
+    sim.slavePath = ReadFile(slaveFile);
+    while (!sim.slavePath.empty() && sim.slavePath.back() == '\n') sim.slavePath.pop_back();
+    if (!sim.slavePath.empty()) {
+      ::unlink(slaveFile.c_str());
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool StopSim(SimProcess& sim) {
+  if (sim.pid > 0) {
+    ::kill(sim.pid, SIGTERM);
+    int status;
+    ::waitpid(sim.pid, &status, 0);
+    sim.pid = -1;
+  }
+  sim.report = ReadFile(sim.reportPath);
+  ::unlink(sim.reportPath.c_str());
+  return !sim.report.empty();
+}
+
+std::string ReportField(const std::string& report, const std::string& key) {
+  std::size_t at = report.find("\"" + key + "\"");
+  if (at == std::string::npos) return "";
+  at = report.find(':', at);
+  if (at == std::string::npos) return "";
+  ++at;
+  while (at < report.size() && report[at] == ' ') ++at;
+  std::size_t end = at;
+  if (end < report.size() && report[end] == '"') {
+    end = report.find('"', end + 1);
+    return end == std::string::npos ? "" : report.substr(at, end - at + 1);
+  }
+  while (end < report.size() && report[end] != ',' && report[end] != '}' && report[end] != '\n')
+    ++end;
+  return report.substr(at, end - at);
+}
+
+int ReportCount(const std::string& report, const std::string& text) {
+  int count = 0;
+  for (std::size_t at = report.find(text); at != std::string::npos;
+       at = report.find(text, at + text.size()))
+    ++count;
+  return count;
+}

@@ -1,0 +1,24 @@
+// kt90rx-sim as a child process of a test: started with options, stopped with SIGTERM,
+// its JSON report read back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SimProcess {
+  int pid = -1;
+  std::string slavePath;
+  std::string reportPath;
+  std::string report;
+};
+
+// Starts the simulator (fast, expecting the embedded images) with extra options and waits
+// until its pseudo-terminal exists.
+bool StartSim(SimProcess& sim, const std::vector<std::string>& options);
+// Ends it (SIGTERM unless it already ended) and reads its report; false when there is none.
+bool StopSim(SimProcess& sim);
+
+// The raw text of a JSON field's value in the report ("true", "12", "\"text\"").
+std::string ReportField(const std::string& report, const std::string& key);
+// How many times a text occurs in the report.
+int ReportCount(const std::string& report, const std::string& text);

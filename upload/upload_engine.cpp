@@ -1,0 +1,168 @@
+#include "upload_engine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "adapter_commands.h"
+#include "firmware_images.h"
+#include "image_lines.h"
+#include "os_thread.h"
+#include "receive_queue.h"
+#include "serial_link.h"
+#include "texts.h"
+
+std::atomic<int> UploadPhase{PhaseStart};
+UploadContextRecord UploadContext;
+std::atomic<bool> UploadWorkerActive{false};
+
+namespace {
+
+constexpr std::uint32_t PromptPauseMs = 1000;
+// PromptText holds at most 99 characters; the longest prompt must still fit whole.
+constexpr std::size_t PromptTextLimit = 99;
+
+// Private to the UploadWorker thread.
+struct EngineState {
+  int k = 0;
+  std::size_t T = 0, S = 0, L = 0, P = 0;
+  int partSteps = 0, overallSteps = 0;
+  const char* ImageCursor = nullptr;
+  const char* imageEnd = nullptr;
+  std::string PromptText;
+};
+
+const char* AwaitedPrompt(int phase) {
+  switch (phase) {
+    case PhaseAwaitEraseConfirm: return adapter::EraseQuestion;
+    case PhaseAwaitSelect: return adapter::SelectQuestion;
+    default: return adapter::UploadRequest;
+  }
+}
+
+void Send(const adapter::Command& command) { SendBytes(command.bytes, command.count); }
+
+void Start(EngineState& e) {
+  e.T = e.S = 0;
+  e.overallSteps = 0;
+  Send(adapter::EnterLoader);
+  UploadPhase = PhaseAwaitEraseConfirm;
+  e.PromptText.clear();
+}
+
+void AnswerPrompt(int phase) {
+  if (phase == PhaseAwaitEraseConfirm) {
+    UploadPhase = PhaseAwaitSelect;
+    Send(adapter::Confirm);
+    OsSleep(PromptPauseMs);
+    ShowUploadStatus(text::Erasing);
+  } else if (phase == PhaseAwaitSelect) {
+    UploadPhase = PhaseAwaitUploadRequest;
+    Send(adapter::Confirm);
+    OsSleep(PromptPauseMs);
+  } else {
+    UploadPhase = PhaseLoadImage;
+    OsSleep(PromptPauseMs);
+  }
+}
+
+void AwaitPrompt(EngineState& e, int phase) {
+  std::uint8_t byte;
+  if (!FetchByte(byte) || byte == 0) return;
+  if (e.PromptText.size() == PromptTextLimit) {
+    // Keep the newest bytes, enough for a prompt that straddles the limit.
+    e.PromptText.erase(0, e.PromptText.size() - (PromptTextLimit / 2));
+  }
+  e.PromptText.push_back(static_cast<char>(byte));
+  if (e.PromptText.find(AwaitedPrompt(phase)) == std::string::npos) return;
+  e.PromptText.clear();
+  AnswerPrompt(phase);
+}
+
+bool LoadImage(EngineState& e) {
+  if (e.k == 0) e.T = TotalLength();
+  e.L = ImageLength(e.k);
+  e.P = 0;
+  e.partSteps = 0;
+  UploadPhase = PhaseSendLines;
+  const char* image = OpenImage(e.k);
+  if (image == nullptr) {
+    UploadPhase = PhaseImageMissing;
+    return false;
+  }
+  e.ImageCursor = image;
+  e.imageEnd = image + e.L;
+  e.k += 1;
+  ShowUploadStatus(text::Uploading);
+  return true;
+}
+
+void ShowProgress(EngineState& e) {
+  int p = static_cast<int>(e.P * 100 / e.L);
+  if (p == e.partSteps) return;
+  StepPartBar();
+  if (e.partSteps < 100) e.partSteps += 1;
+  int q = static_cast<int>(e.S * 100 / e.T);
+  if (q != e.overallSteps) {
+    StepOverallBar();
+    e.overallSteps += 1;
+  }
+  char counter[100];
+  std::snprintf(counter, sizeof counter, text::ByteCounterFormat, static_cast<int>(e.S),
+                static_cast<int>(e.T), e.overallSteps);
+  ShowByteCounter(counter);
+}
+
+void SendLine(EngineState& e) {
+  if (e.P >= e.L) {
+    ResetPartBar();
+    UploadPhase = e.k < ImageCount ? PhaseAwaitSelect : PhaseAllSent;
+    return;
+  }
+  ImageLine line = NextImageLine(e.ImageCursor, e.imageEnd);
+  e.P += line.consumed;
+  e.S += line.consumed;
+  if (line.length > 0) SendBytes(line.text, line.length);
+  e.ImageCursor += line.consumed;
+  ShowProgress(e);
+}
+
+// One turn of the phase the engine is in; false when the thread is to end at once.
+bool Turn(EngineState& e) {
+  int phase = UploadPhase.load();
+  switch (phase) {
+    case PhaseStart: Start(e); break;
+    case PhaseAwaitEraseConfirm:
+    case PhaseAwaitSelect:
+    case PhaseAwaitUploadRequest: AwaitPrompt(e, phase); break;
+    case PhaseLoadImage: return LoadImage(e);
+    case PhaseSendLines: SendLine(e); break;
+    case PhaseAllSent:
+      ShowUploadStatus(text::UploadDone);
+      UploadPhase = PhaseCompleted;
+      break;
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void UploadWorker(void* context) {
+  auto* upload = static_cast<UploadContextRecord*>(context);
+  EngineState e;
+  while (!upload->stop.load() && Turn(e)) {
+  }
+  UploadWorkerActive.store(false, std::memory_order_release);
+}
+
+bool StartUploadWorker() {
+  UploadWorkerActive.store(true);
+  if (OsStartDetachedThread(UploadWorker, &UploadContext)) return true;
+  UploadWorkerActive.store(false);
+  return false;
+}
+
+void WaitForUploadWorker() {
+  while (UploadWorkerActive.load(std::memory_order_acquire)) OsSleep(1);
+}

@@ -1,0 +1,59 @@
+#include "upload_view_term.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int BarWidth = 40;
+bool Drawn = false;
+int LastPrintedOverall = -1;
+std::string LastPrintedStatus;
+
+std::string Bar(int position) {
+  int filled = position * BarWidth / 100;
+  std::string bar = "[";
+  bar.append(static_cast<std::size_t>(filled), '#');
+  bar.append(static_cast<std::size_t>(BarWidth - filled), '.');
+  bar += "]";
+  return bar;
+}
+
+void DrawInPlace(const UploadViewRecord& view) {
+  // Back to the first of the four lines, each cleared before it is written again.
+  if (Drawn) std::printf("\x1b[4F");
+  std::printf("\x1b[2K%s\n\x1b[2Kデータ送信 %s %3d\n\x1b[2K%s\n\x1b[2K進行状況 %s %3d\n",
+              view.status.c_str(), Bar(view.partBar).c_str(), view.partBar,
+              view.counter.c_str(), Bar(view.overallBar).c_str(), view.overallBar);
+  Drawn = true;
+}
+
+// A line for each new status text and each step of the overall bar: about a hundred lines
+// for a whole upload, which a log can keep.
+void DrawLines(const UploadViewRecord& view) {
+  if (view.status != LastPrintedStatus) {
+    std::printf("%s\n", view.status.c_str());
+    LastPrintedStatus = view.status;
+  }
+  if (view.overallBar != LastPrintedOverall && !view.counter.empty()) {
+    std::printf("進行状況 %3d | データ送信 %3d |%s\n", view.overallBar, view.partBar,
+                view.counter.c_str());
+    LastPrintedOverall = view.overallBar;
+  }
+}
+
+}  // namespace
+
+void DrawUploadView(const UploadViewRecord& view, bool inPlace) {
+  if (inPlace)
+    DrawInPlace(view);
+  else
+    DrawLines(view);
+  std::fflush(stdout);
+}
+
+void EndUploadView() {
+  Drawn = false;
+  LastPrintedOverall = -1;
+  LastPrintedStatus.clear();
+  std::fflush(stdout);
+}

@@ -1,0 +1,59 @@
+#include "upload_window.h"
+
+#include "texts.h"
+#include "upload_engine.h"
+
+bool (*StartUploadThread)() = StartUploadWorker;
+
+namespace {
+
+constexpr std::uint32_t TickMs = 300;
+constexpr std::uint32_t FinishMs = 3000;
+constexpr std::uint32_t CloseMs = 1000;
+
+void StopAndClose() {
+  UploadContext.stop.store(true);
+  UploadPause(CloseMs);
+  EndUploadWindow();
+}
+
+}  // namespace
+
+bool UploadWindowInit() {
+  InitProgressBars();
+  UploadContext.stop.store(false);
+  UploadPhase = PhaseStart;
+  // Nobody waits for the worker or looks at whether it started: the window then stays
+  // in PhaseStart until the user aborts.
+  StartUploadThread();
+  if (!ArmUploadTimer(TickMs)) ShowUploadMessage(text::TimerFailed, text::CaptionFailed, true);
+  return true;
+}
+
+void UploadWindowTimer() {
+  StopUploadTimer();
+  int phase = UploadPhase.load();
+  if (phase == PhaseCompleted) {
+    ArmUploadTimer(FinishMs);
+    UploadPhase = PhaseFinished;
+  } else if (phase == PhaseFinished) {
+    StopAndClose();
+  } else {
+    ArmUploadTimer(TickMs);
+  }
+}
+
+void UploadWindowCancel() {
+  if (UploadPhase.load() == PhaseCompleted) {
+    StopAndClose();
+    UploadPhase = PhaseFinished;
+    return;
+  }
+  if (!AskAbortUpload()) return;
+  StopAndClose();
+  ShowUploadMessage(text::Aborted, text::CaptionAborted, false);
+}
+
+void UploadWindowClose() {
+  if (AskAbortUpload()) StopAndClose();
+}

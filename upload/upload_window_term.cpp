@@ -1,0 +1,210 @@
+// The upload window of the Linux program. The UI thread runs RunUploadWindow's loop; the
+// UploadWorker's display operations are handed to it and wait until it has drawn them.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include "main_window.h"
+#include "os_thread.h"
+#include "serial_link.h"
+#include "terminal.h"
+#include "texts.h"
+#include "upload_engine.h"
+#include "upload_view_term.h"
+#include "upload_window.h"
+
+namespace {
+
+enum class Display { None, Status, StepPart, ResetPart, StepOverall, Counter };
+
+// Shared by the UI thread and the UploadWorker, under Lock.
+std::mutex Lock;
+std::condition_variable Served;
+bool WindowOpen = false;
+Display Pending = Display::None;
+std::string PendingText;
+int WakePipe[2] = {-1, -1};
+
+// UI thread only.
+UploadViewRecord View;
+bool TimerArmed = false;
+std::uint32_t TimerDue = 0;
+
+// The worker's side: hand the operation over and wait until the UI thread carried it out.
+void Hand(Display operation, const char* text) {
+  std::unique_lock<std::mutex> hold(Lock);
+  if (!WindowOpen) return;
+  Pending = operation;
+  PendingText = text ? text : "";
+  char wake = 1;
+  ssize_t ignored = ::write(WakePipe[1], &wake, 1);
+  (void)ignored;
+  Served.wait(hold, [] { return Pending == Display::None || !WindowOpen; });
+}
+
+void Apply(Display operation, const std::string& text) {
+  switch (operation) {
+    case Display::Status: View.status = text; break;
+    case Display::StepPart: View.partBar = View.partBar < 100 ? View.partBar + 1 : 100; break;
+    case Display::ResetPart: View.partBar = 0; break;
+    case Display::StepOverall:
+      View.overallBar = View.overallBar < 100 ? View.overallBar + 1 : 100;
+      break;
+    case Display::Counter: View.counter = text; break;
+    case Display::None: return;
+  }
+  DrawUploadView(View, TerminalInteractive());
+}
+
+void ServeDisplay() {
+  char drained[64];
+  while (::read(WakePipe[0], drained, sizeof drained) > 0) {
+  }
+  std::lock_guard<std::mutex> hold(Lock);
+  if (Pending == Display::None) return;
+  Apply(Pending, PendingText);
+  Pending = Display::None;
+  Served.notify_all();
+}
+
+bool PortHungUp() {
+  pollfd entry{SerialPort.handle, 0, 0};
+  return SerialPort.handle != NoPortHandle && ::poll(&entry, 1, 0) == 1 &&
+         (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+int MsUntilTimer() {
+  if (!TimerArmed) return 250;
+  std::int32_t left = static_cast<std::int32_t>(TimerDue - OsTickCount());
+  return left < 0 ? 0 : left;
+}
+
+enum class Event { None, Display, Key, Signal, Timer };
+
+// Waits for the next thing the window must act on.
+Event NextEvent(char& key) {
+  pollfd entries[3] = {{WakePipe[0], POLLIN, 0}, {SignalEventFd(), POLLIN, 0},
+                       {STDIN_FILENO, POLLIN, 0}};
+  int count = TerminalInteractive() ? 3 : 2;
+  ::poll(entries, static_cast<nfds_t>(count), MsUntilTimer());
+  if (entries[0].revents & POLLIN) return Event::Display;
+  if ((entries[1].revents & POLLIN) && TakeSignalEvent()) return Event::Signal;
+  if (count == 3 && (entries[2].revents & POLLIN) && ReadKey(key)) return Event::Key;
+  if (TimerArmed && static_cast<std::int32_t>(TimerDue - OsTickCount()) <= 0) {
+    TimerArmed = false;
+    return Event::Timer;
+  }
+  return Event::None;
+}
+
+bool IsOpen() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return WindowOpen;
+}
+
+void Open() {
+  if (WakePipe[0] < 0 && ::pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  std::lock_guard<std::mutex> hold(Lock);
+  WindowOpen = true;
+  Pending = Display::None;
+  View = UploadViewRecord{};
+}
+
+void ReportHangUp() {
+  std::printf("\nThe adapter hung up the line; the upload cannot go on.\n");
+  UploadContext.stop.store(true);
+  EndUploadWindow();
+}
+
+}  // namespace
+
+bool RunUploadWindow() {
+  Open();
+  if (!IsOpen()) return false;
+  SetSignalsAsEvents(true);
+  UploadWindowInit();
+  while (IsOpen()) {
+    char key = 0;
+    switch (NextEvent(key)) {
+      case Event::Display: ServeDisplay(); break;
+      case Event::Signal: UploadWindowClose(); break;
+      case Event::Key:
+        if (key == 0x1b) UploadWindowCancel();
+        break;
+      case Event::Timer: UploadWindowTimer(); break;
+      case Event::None: break;
+    }
+    if (IsOpen() && PortHungUp()) ReportHangUp();
+  }
+  EndUploadView();
+  SetSignalsAsEvents(false);
+  return true;
+}
+
+void ShowUploadStatus(const char* text) { Hand(Display::Status, text); }
+void StepPartBar() { Hand(Display::StepPart, nullptr); }
+void ResetPartBar() { Hand(Display::ResetPart, nullptr); }
+void StepOverallBar() { Hand(Display::StepOverall, nullptr); }
+void ShowByteCounter(const char* text) { Hand(Display::Counter, text); }
+
+void InitProgressBars() {
+  View.partBar = 0;
+  View.overallBar = 0;
+}
+
+bool ArmUploadTimer(std::uint32_t milliseconds) {
+  TimerArmed = true;
+  TimerDue = OsTickCount() + milliseconds;
+  return true;
+}
+
+void StopUploadTimer() { TimerArmed = false; }
+
+void EndUploadWindow() {
+  std::lock_guard<std::mutex> hold(Lock);
+  WindowOpen = false;
+  Served.notify_all();
+}
+
+void UploadPause(std::uint32_t milliseconds) { OsSleep(milliseconds); }
+
+void ShowUploadMessage(const char* text, const char* caption, bool) {
+  std::printf("\n[%s] %s\n", caption, text);
+  EndUploadView();
+  WaitForEnter();
+}
+
+// The question has no owner: while it waits, the upload goes on and the timer ticks.
+// Should the window close meanwhile, there is nothing left to abort.
+bool AskAbortUpload() {
+  std::printf("\n[%s] %s [y/N] ", text::CaptionAskAbort, text::AskAbort);
+  EndUploadView();
+  if (!TerminalInteractive()) {
+    std::printf("y\n");
+    return true;
+  }
+  while (IsOpen()) {
+    char key = 0;
+    switch (NextEvent(key)) {
+      case Event::Display: ServeDisplay(); break;
+      case Event::Signal: std::printf("y\n"); return true;
+      case Event::Key:
+        if (key == 'y' || key == 'Y') {
+          std::printf("y\n");
+          return true;
+        }
+        if (key == 'n' || key == 'N' || key == '\r' || key == '\n' || key == 0x1b) {
+          std::printf("n\n");
+          return false;
+        }
+        break;
+      case Event::Timer: UploadWindowTimer(); break;
+      case Event::None: break;
+    }
+  }
+  return false;
+}
