@@ -3,6 +3,7 @@
 #   native   the Linux programs, the simulator and the tests
 #   asan     the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   tsan     the same under ThreadSanitizer
+#   fuzz     the libFuzzer targets (clang)
 #   win32    the product: the 32-bit Windows program (MinGW-w64 i686)
 #   win64    the same Windows program for 64-bit Wine (tests on kernels without 32-bit support)
 set -euo pipefail
@@ -17,6 +18,7 @@ case "$flavour" in
   native) args=() ;;
   asan) args=(-DKT90_SANITIZE=address) ;;
   tsan) args=(-DKT90_SANITIZE=thread) ;;
+  fuzz) args=(-DKT90_SANITIZE=fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   win32) args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake "$(host_tools)") ;;
   win64) args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake "$(host_tools)") ;;
   *) echo "build.sh: unknown flavour '$flavour'" >&2; exit 2 ;;

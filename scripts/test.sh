@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test run: installs what is missing, builds every flavour, runs the native
-# suite plain and under the sanitizers, builds the Windows program and runs it under Wine.
+# suite plain and under the sanitizers, runs the fuzz targets briefly, builds the Windows
+# program and runs it under Wine.
 # Ends with one line "N passed, M failed" over all the suites.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +33,12 @@ ctest_stage() {
 ctest_stage native
 ctest_stage asan
 ctest_stage tsan
+
+echo "== fuzz: each target for a short bounded run"
+bash scripts/fuzz.sh 20 | tee build/logs/fuzz.log
+fuzz_ok=$(grep -c 'no finding' build/logs/fuzz.log)
+passed=$((passed + fuzz_ok))
+if [ "$fuzz_ok" -ne 4 ]; then failed=$((failed + 4 - fuzz_ok)); failures+=("fuzz"); fi
 
 echo "== win32: build (the product)"
 if bash scripts/build.sh win32; then passed=$((passed + 1)); else failures+=("win32 build"); failed=$((failed + 1)); fi

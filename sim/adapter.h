@@ -60,11 +60,12 @@ void AdapterReceive(unsigned char byte, unsigned byteSpeed, long long ms);
 void Emit(const char* bytes, std::size_t count, int gapMs);
 void EmitText(const char* text);
 
+// Back to the AT interpreter at the command speed, as the adapter restarts after its loader.
 void EnterCommands();
-void EnterLoader(unsigned speed);
 
-// at_interpreter.cpp
+// The AT interpreter (at_interpreter.cpp).
 void CommandByte(unsigned char byte, unsigned byteSpeed);
 
-// flash_loader.cpp
+// The flash loader (flash_loader.cpp): it runs at the speed it was entered at.
+void EnterLoader(unsigned speed);
 void LoaderByte(unsigned char byte);

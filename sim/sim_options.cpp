@@ -140,7 +140,7 @@ How the adapter behaves (scenarios; they combine where that makes sense):
   --loader-active       starts inside the flash loader at 38400 bps: the first line
                         received is answered with the erase question
   --silent-loader       "AAT*VER2" enters the loader, which never prompts
-  --nul-prompts         NUL bytes go before each loader prompt
+  --nul-prompts         each loader prompt is preceded by NUL bytes
   --split-prompts MS    loader prompts go one byte at a time, MS ms apart
   --chatter BYTES       the loader sends BYTES bytes of text during each image
   --hangup-after N      the adapter goes away (the terminal's master side closes)

@@ -113,6 +113,21 @@ TEST_P(WrongSpeed, BytesArriveAsGarbage) {
 INSTANTIATE_TEST_SUITE_P(Speeds, WrongSpeed, ::testing::ValuesIn(SpeedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SimTest, AnswersSentWhileThePortIsAtAnotherSpeedArriveAsGarbage) {
+  // 20000 bytes of chatter at 115200 bps take over 1.7 s: time enough to change speed.
+  ASSERT_TRUE(LaunchSim(sim, {"--chatter", "20000"}));
+  ASSERT_TRUE(OpenPort(sim, 115200));
+  ASSERT_NO_FATAL_FAILURE(ReachFirstUpload(sim, 115200));
+  ASSERT_TRUE(SendText(sim, DataRecord(0x0000, {1}) + "\r"));
+  std::string clean = ReceiveCount(sim, 1, AnswerMs);
+  ASSERT_TRUE(SetPortSpeed(sim, 38400));
+  std::string rest = ReceiveCount(sim, 20000 - clean.size(), 15000);
+  EXPECT_EQ(clean.find('\xFF'), std::string::npos);
+  EXPECT_NE(rest.find('\xFF'), std::string::npos);
+  EXPECT_EQ(TerminateSim(sim), 0);
+  EXPECT_GT(NumberField(ReadReport(sim), "garbled_output_bytes"), 0);
+}
+
 TEST_F(SimTest, HangupAfterTheGivenLinesClosesTheLineAndReports) {
   ASSERT_TRUE(LaunchSim(sim, {"--fast", "--hangup-after", "2"}));
   ASSERT_TRUE(OpenPort(sim, 115200));

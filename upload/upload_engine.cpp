@@ -8,6 +8,7 @@
 #include "firmware_images.h"
 #include "image_lines.h"
 #include "os_thread.h"
+#include "prompt_text.h"
 #include "receive_queue.h"
 #include "serial_link.h"
 #include "texts.h"
@@ -19,8 +20,6 @@ std::atomic<bool> UploadWorkerActive{false};
 namespace {
 
 constexpr std::uint32_t PromptPauseMs = 1000;
-// PromptText holds at most 99 characters; the longest prompt must still fit whole.
-constexpr std::size_t PromptTextLimit = 99;
 
 // Private to the UploadWorker thread.
 struct EngineState {
@@ -68,15 +67,8 @@ void AnswerPrompt(int phase) {
 
 void AwaitPrompt(EngineState& e, int phase) {
   std::uint8_t byte;
-  if (!FetchByte(byte) || byte == 0) return;
-  if (e.PromptText.size() == PromptTextLimit) {
-    // Keep the newest bytes, enough for a prompt that straddles the limit.
-    e.PromptText.erase(0, e.PromptText.size() - (PromptTextLimit / 2));
-  }
-  e.PromptText.push_back(static_cast<char>(byte));
-  if (e.PromptText.find(AwaitedPrompt(phase)) == std::string::npos) return;
-  e.PromptText.clear();
-  AnswerPrompt(phase);
+  if (FetchByte(byte) && PromptArrived(e.PromptText, byte, AwaitedPrompt(phase)))
+    AnswerPrompt(phase);
 }
 
 bool LoadImage(EngineState& e) {

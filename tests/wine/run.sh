@@ -106,15 +106,15 @@ make_prefix() {
   export WINEDLLOVERRIDES="mscoree,mshtml="
   unset LC_ALL
   rm -rf "$WINEPREFIX"
-  "$WINE" wineboot --init >"$OUT/wineboot.log" 2>&1 || return 1
+  "$WINE" wineboot --init </dev/null >"$OUT/wineboot.log" 2>&1 || return 1
   registry_settings | iconv -f UTF-8 -t UTF-16 >"$OUT/settings.reg"
-  "$WINE" regedit /S "$OUT/settings.reg" >>"$OUT/wineboot.log" 2>&1 || return 1
+  "$WINE" regedit /S "$OUT/settings.reg" </dev/null >>"$OUT/wineboot.log" 2>&1 || return 1
   "$WINESERVER" -k
   "$WINESERVER" -w
   # A persistent server: the mount manager runs once, at its start, before the links go
   # down; a server that ended and restarted between programs would redo its work.
-  "$WINESERVER" -p
-  "$WINE" cmd /c exit >>"$OUT/wineboot.log" 2>&1
+  "$WINESERVER" -p </dev/null >>"$OUT/wineboot.log" 2>&1
+  "$WINE" cmd /c exit </dev/null >>"$OUT/wineboot.log" 2>&1
   mkdir -p "$OUT/absent"
   local i
   for i in $(seq 1 99); do unmap_port "$i"; done
@@ -155,7 +155,7 @@ stop_sim() {
 }
 
 start_program() {
-  "$WINE" "$PROGRAM" >"$OUT/$1.program.log" 2>&1 &
+  "$WINE" "$PROGRAM" </dev/null >"$OUT/$1.program.log" 2>&1 &
   PROGRAM_PID=$!
   started_pids+=("$PROGRAM_PID")
   check "the main window opens" driver wait-window "$MAIN" 30
@@ -177,7 +177,16 @@ quit_program() {
   fi
 }
 
-driver() { "$WINE" "$DRIVER" "$@"; }
+# Wine may start helper processes (the desktop's explorer.exe) from any of its programs,
+# and they inherit its standard output; through a file, not a pipe, so that `$(driver ...)`
+# does not wait for those helpers to end.
+driver() {
+  local status
+  "$WINE" "$DRIVER" "$@" </dev/null >"$OUT/driver.out" 2>&1
+  status=$?
+  cat "$OUT/driver.out"
+  return $status
+}
 
 cleanup() {
   [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k 2>/dev/null
@@ -186,6 +195,7 @@ cleanup() {
   wait 2>/dev/null
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 screenshot() { import -display "$DISPLAY" -window root "$OUT/$1.png"; }
 
