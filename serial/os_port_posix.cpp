@@ -127,6 +127,8 @@ void OsPurgeInput(OsPortHandle handle) { ::tcflush(handle, TCIFLUSH); }
 
 void OsClosePort(OsPortHandle handle) {
   if (handle == NoPortHandle) return;
+  // The exclusive mode outlives this descriptor while anyone else holds the device open.
+  ::ioctl(handle, TIOCNXCL);
   ::flock(handle, LOCK_UN);
   ::close(handle);
 }

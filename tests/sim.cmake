@@ -12,4 +12,5 @@ target_compile_definitions(sim_tests PRIVATE KT90_SIM_PATH="$<TARGET_FILE:kt90rx
 add_dependencies(sim_tests kt90rx-sim)
 # Each case runs a simulator on its own pseudo-terminal, with real time-outs: keep them
 # off a loaded machine's parallel slots.
-gtest_discover_tests(sim_tests PROPERTIES RUN_SERIAL TRUE)
+# The cases carry their own names; the raw bytes of a case would change with every build.
+gtest_discover_tests(sim_tests NO_PRETTY_VALUES PROPERTIES RUN_SERIAL TRUE)

@@ -219,3 +219,22 @@ std::string DataRecord(std::uint16_t address, const std::vector<std::uint8_t>& d
   }
   return text;
 }
+
+void PlaySteps(SimRun& sim, const std::vector<Step>& steps,
+               const std::vector<std::string>& neverAnswered) {
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.send);
+    int ms = step.wanted.empty() ? SilenceMs : AnswerMs;
+    std::string answer = Exchange(sim, step.speed, step.send, step.wanted, ms);
+    if (step.wanted.empty()) {
+      EXPECT_EQ(answer, "");
+    } else {
+      EXPECT_TRUE(Holds(answer, step.wanted)) << answer;
+    }
+    for (const std::string& never : neverAnswered) EXPECT_FALSE(Holds(answer, never)) << answer;
+  }
+}
+
+bool Holds(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}

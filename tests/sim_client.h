@@ -59,6 +59,12 @@ struct Step {
   std::string wanted;
 };
 
+// Plays the steps in order, expecting each answer and no answer holding any of `neverAnswered`.
+void PlaySteps(SimRun& sim, const std::vector<Step>& steps,
+               const std::vector<std::string>& neverAnswered);
+
+bool Holds(const std::string& text, const std::string& part);
+
 // Every case gets a scratch folder, and leaves no simulator running behind it.
 class SimTest : public ::testing::Test {
  protected:

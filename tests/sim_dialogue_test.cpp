@@ -13,10 +13,6 @@ constexpr int Parts = 6;
 
 long LineFeeds(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
-bool Holds(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // Small images shaped like the real set: full records, a short last one, the top of the
 // address space, a part with nothing but the end record, a part high in memory.
 std::vector<std::string> ImageLines(int part) {
@@ -174,17 +170,7 @@ TEST_P(SimScenario, AnswersAsTheScenarioSays) {
   options.insert(options.end(), scenario.options.begin(), scenario.options.end());
   ASSERT_TRUE(LaunchSim(sim, options));
   ASSERT_TRUE(OpenPort(sim, 38400));
-  for (const Step& step : scenario.steps) {
-    SCOPED_TRACE(step.send);
-    std::string answer =
-        Exchange(sim, step.speed, step.send, step.wanted, step.wanted.empty() ? SilenceMs : AnswerMs);
-    if (step.wanted.empty()) {
-      EXPECT_EQ(answer, "");
-    } else {
-      EXPECT_TRUE(Holds(answer, step.wanted)) << answer;
-    }
-    for (const std::string& never : scenario.neverAnswered) EXPECT_FALSE(Holds(answer, never)) << answer;
-  }
+  PlaySteps(sim, scenario.steps, scenario.neverAnswered);
   EXPECT_EQ(TerminateSim(sim), scenario.exitStatus);
   std::string report = ReadReport(sim);
   EXPECT_TRUE(Holds(report, scenario.reported)) << report;

@@ -12,10 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool Holds(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -96,16 +92,7 @@ class WrongSpeed : public SimTest, public ::testing::WithParamInterface<SpeedCas
 TEST_P(WrongSpeed, BytesArriveAsGarbage) {
   ASSERT_TRUE(LaunchSim(sim, {"--fast"}));
   ASSERT_TRUE(OpenPort(sim, 38400));
-  for (const Step& step : GetParam().steps) {
-    SCOPED_TRACE(step.send);
-    std::string answer =
-        Exchange(sim, step.speed, step.send, step.wanted, step.wanted.empty() ? SilenceMs : AnswerMs);
-    if (step.wanted.empty()) {
-      EXPECT_EQ(answer, "");
-    } else {
-      EXPECT_TRUE(Holds(answer, step.wanted)) << answer;
-    }
-  }
+  PlaySteps(sim, GetParam().steps, {});
   EXPECT_EQ(TerminateSim(sim), 1);
   EXPECT_EQ(NumberField(ReadReport(sim), "garbage_bytes"), GetParam().garbage);
 }
