@@ -8,6 +8,7 @@ constexpr int BarWidth = 40;
 bool Drawn = false;
 int LastPrintedOverall = -1;
 std::string LastPrintedStatus;
+std::string LastCounter;
 
 std::string Bar(int position) {
   int filled = position * BarWidth / 100;
@@ -34,7 +35,10 @@ void DrawLines(const UploadViewRecord& view) {
     std::printf("%s\n", view.status.c_str());
     LastPrintedStatus = view.status;
   }
-  if (view.overallBar != LastPrintedOverall && !view.counter.empty()) {
+  // The counter text follows the overall bar's step: print once it says the new figure.
+  bool counterChanged = view.counter != LastCounter;
+  LastCounter = view.counter;
+  if (counterChanged && view.overallBar != LastPrintedOverall) {
     std::printf("進行状況 %3d | データ送信 %3d |%s\n", view.overallBar, view.partBar,
                 view.counter.c_str());
     LastPrintedOverall = view.overallBar;
@@ -55,5 +59,6 @@ void EndUploadView() {
   Drawn = false;
   LastPrintedOverall = -1;
   LastPrintedStatus.clear();
+  LastCounter.clear();
   std::fflush(stdout);
 }
