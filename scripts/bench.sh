@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Prints the benchmark figures and writes them, with this command, to docs/benchmarks.md:
+# streaming speed into the unpaced simulator, a whole version-up against the simulator
+# paced at the true line rate (wall time against its floor, CPU time, peak memory), and
+# the programs' sizes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh native >/dev/null
+bash scripts/build.sh win32 >/dev/null
+out=build/bench
+mkdir -p "$out"
+
+stream=$(build/native/bench/stream_bench 5)
+
+build/native/sim/kt90rx-sim --slave-file "$out/slave" --report "$out/report.json" \
+  --expect-dir resources/firmware --timeout 600 >/dev/null &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$out/slave" ] && break; sleep 0.05; done
+/usr/bin/time -f '%e %U %S %M' -o "$out/time" \
+  build/native/kt90rx-downloader --port "$(cat "$out/slave")" >"$out/run.log" 2>&1
+kill $sim; wait $sim 2>/dev/null || true
+trap - EXIT
+read -r wall user sys rss <"$out/time"
+
+# The floor: every image byte but the line feeds on the wire at 11520 bytes/s, plus the
+# pauses and timers the version-up mandates: 800 ms busy pause, three 1000 ms steps,
+# thirteen 1000 ms pauses after the loader's prompts, the window's 3000 ms and 1000 ms,
+# 1000 + 2000 ms before the final check and 100 ms after it.
+image_bytes=$(cat resources/firmware/UDATA?.hex | wc -c)
+line_feeds=$(cat resources/firmware/UDATA?.hex | wc -l)
+floor=$(awk -v b="$image_bytes" -v l="$line_feeds" 'BEGIN { printf "%.1f", (b - l) / 11520 + 0.8 + 3 + 13 + 4 + 3 + 0.1 }')
+over=$(awk -v w="$wall" -v f="$floor" 'BEGIN { printf "%.1f", (w - f) / f * 100 }')
+linux_size=$(stat -c %s build/native/kt90rx-downloader)
+exe_size=$(stat -c %s build/win32/kt90rx-downloader.exe)
+report_ok=$(grep -o '"ok": *[a-z]*' "$out/report.json" | head -n 1)
+
+{
+  echo "# Benchmarks"
+  echo
+  echo "Measured $(date -u +%Y-%m-%d) on this project's machine (2 cores). Reproduce with \`bash scripts/bench.sh\`."
+  echo
+  echo "## Streaming (engine and serial link into \`kt90rx-sim --fast\` over a pseudo-terminal)"
+  echo
+  echo "Goal: at least 100 x the 115200 bps line rate (11520 bytes/s)."
+  echo
+  echo '```'
+  echo "$stream"
+  echo '```'
+  echo
+  echo "## A whole version-up against the simulator paced at the true line rate"
+  echo
+  echo "| figure | value |"
+  echo "|---|---|"
+  echo "| wall time | $wall s |"
+  echo "| floor (bytes on the wire at 11520 bytes/s + mandated pauses and timers) | $floor s |"
+  echo "| over the floor | $over % (goal: within 1 %) |"
+  echo "| CPU time of the tool | user $user s, system $sys s |"
+  echo "| peak memory (max RSS) | $rss KiB |"
+  echo "| simulator's verdict | $report_ok |"
+  echo
+  echo "## Sizes"
+  echo
+  echo "| program | bytes |"
+  echo "|---|---|"
+  echo "| build/native/kt90rx-downloader (RelWithDebInfo) | $linux_size |"
+  echo "| build/win32/kt90rx-downloader.exe (static, i686) | $exe_size |"
+} | tee docs/benchmarks.md
