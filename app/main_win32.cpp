@@ -42,18 +42,19 @@ void InitMainWindow(HWND window) {
 }
 
 // The command parameter is compared whole (notification code and id together), so only
-// a click or a key that maps to the id counts.
-void OnCommand(WPARAM command) {
+// a click or a key that maps to the id counts. True when the command is handled.
+bool OnCommand(WPARAM command) {
   if (command == IDC_VERSION_UP) {
     VersionUpCommand();
-    return;
+    return true;
   }
-  if (command != IDC_QUIT && command != IDCANCEL) return;
+  if (command != IDC_QUIT && command != IDCANCEL) return false;
   // The command's message boxes have no owner, so this window stays live behind them;
   // quitting from there would pull the port from under the running command.
-  if (VersionUpRunning()) return;
+  if (VersionUpRunning()) return true;
   QuitCommand();
   EndDialog(MainWindow, static_cast<INT_PTR>(command));
+  return true;
 }
 
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
@@ -62,16 +63,10 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
       InitMainWindow(window);
       return TRUE;
     case WM_COMMAND:
-      if (wParam != IDC_VERSION_UP && wParam != IDC_QUIT && wParam != IDCANCEL) return FALSE;
-      OnCommand(wParam);
-      return TRUE;
+      return OnCommand(wParam);
     default:
       return FALSE;
   }
-}
-
-void ShowBox(const char* text, const char* caption) {
-  MessageBoxW(nullptr, WideFromShiftJis(text).c_str(), WideFromShiftJis(caption).c_str(), 0);
 }
 
 }  // namespace
@@ -82,7 +77,9 @@ void ShowStatus(const char* text) {
   UpdateWindow(Control(IDC_STATUS));
 }
 
-void ShowMessage(const char* text, const char* caption) { ShowBox(text, caption); }
+void ShowMessage(const char* text, const char* caption) {
+  MessageBoxW(nullptr, WideFromShiftJis(text).c_str(), WideFromShiftJis(caption).c_str(), 0);
+}
 
 void DisableVersionUp() {
   HWND button = Control(IDC_VERSION_UP);

@@ -10,7 +10,7 @@ packages=(
   srecord tmux
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  xvfb xdotool x11-apps imagemagick fonts-ipafont-gothic
+  xvfb xdotool x11-apps imagemagick fonts-ipafont-gothic fonts-wine
   locales
   wine wine64 wine32:i386
 )

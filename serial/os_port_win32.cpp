@@ -10,7 +10,7 @@ static_assert(sizeof(COMMCONFIG) == CommConfigSize);
 
 // Ports from COM10 on open only through the device namespace; the prefix works for
 // COM1..COM9 too, so every name goes through it.
-constexpr const char* DevicePrefix = "";
+constexpr const char* DevicePrefix = "\\\\.\\";
 
 std::string SystemErrorText(DWORD code) {
   char words[256] = {};

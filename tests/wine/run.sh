@@ -6,8 +6,8 @@
 #   EXE_DIR       holds kt90rx-downloader.exe and kt90rx-wine-driver.exe (one build)
 #   SIM_PATH      the native kt90rx-sim
 #   FIRMWARE_DIR  the six images the program embeds (the simulator compares with them)
-#   OUT_DIR       the Wine prefix, the simulators' reports, logs and one screenshot per
-#                 scenario go here
+#   OUT_DIR       receives the Wine prefix, the simulators' reports, logs, a screenshot
+#                 per scenario and the two window pictures of the README
 # Prints a line per check and closes with "N passed, M failed"; exits non-zero on any
 # failure.
 set -uo pipefail
@@ -31,8 +31,12 @@ IDLE="アイドル"
 CHECKING_POWER="アダプタの電源の確認をします"
 UPGRADING="バージョンアップ中 . . . . ."
 COMPLETED="バージョンアップ完了 － キャンセルを押して終了してください"
-UPLOADING="バージョンアップ中です               "
 UPLOAD_DONE="バージョンアップが完了しました       "
+ERROR_CAPTION="エラー"
+WRONG_MODEL="アダプタの種類が違います"
+ABORT_CAPTION="バージョンアップの中断"
+ABORT_QUESTION="中断しますか？"
+ABORTED_CAPTION="中断しました"
 ABORTED=$'キャンセルを押して本バージョンアップアプリケーションを終了した後\r\nアダプタを一度ポートから外して最初からやり直してください'
 
 ID_VERSION_UP=1003
@@ -50,15 +54,35 @@ ID_YES=6
 AUTO_CLOSE_MIN_S=3
 AUTO_CLOSE_MAX_S=10
 UPLOAD_LIMIT_S=180
+# From Debian's fonts-wine.
+WINE_MARLETT=/usr/share/wine/fonts/marlett.ttf
+
+# Checks over the simulator's report `r`.
+ALL_PARTS_MATCH='len(r["parts"]) == 6 and all(p["match"] is True for p in r["parts"]) and r["ok"]'
+FINAL_CHECK_SEEN='any(c["text"] == "AAT&F&WI5" for c in r["commands"])'
+LOADER_SEEN='any(c["text"] == "AAT*VER2" for c in r["commands"])'
+NOTHING_HEARD='len(r["commands"]) == 0'
 
 started_pids=()
+scenario_sims=()
+scenario_ports=()
 scenario_failed=0
 passed=0
 failed=0
 
 log() { printf '%s\n' "$*"; }
 
-# --- the machine: Wine, the display ------------------------------------------------
+wait_until() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.1
+  done
+}
+
+# --- the machine: Wine, the display, the prefix ------------------------------------
 
 # The i686 product needs a kernel that runs 32-bit code; the x86_64 build of the same
 # sources runs on wine64.
@@ -66,11 +90,8 @@ choose_wine() {
   local offset machine
   offset=$(od -An -t u4 -j 60 -N 4 "$PROGRAM" | tr -d ' ')
   machine=$(od -An -t x2 -j $((offset + 4)) -N 2 "$PROGRAM" | tr -d ' ')
-  if [ "$machine" = 8664 ] && [ -x /usr/lib/wine/wine64 ]; then
-    WINE=/usr/lib/wine/wine64
-  else
-    WINE=wine
-  fi
+  WINE=wine
+  [ "$machine" = 8664 ] && [ -x /usr/lib/wine/wine64 ] && WINE=/usr/lib/wine/wine64
   WINESERVER=wineserver
   [ -x /usr/lib/wine/wineserver ] && WINESERVER=/usr/lib/wine/wineserver
 }
@@ -80,7 +101,7 @@ start_display() {
   for n in $(seq 90 130); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
   done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$OUT/xvfb.log" 2>&1 &
   started_pids+=($!)
   export DISPLAY=":$n"
   wait_until 10 test -e "/tmp/.X11-unix/X$n"
@@ -102,19 +123,23 @@ registry_settings() {
 }
 
 make_prefix() {
-  export WINEPREFIX="$OUT/wineprefix" WINEARCH=win64 WINEDEBUG=-all LANG=ja_JP.UTF-8
+  # Wine's own errors stay on, into the logs: they explain a program that did not start.
+  export WINEPREFIX="$OUT/wineprefix" WINEARCH=win64 WINEDEBUG=-all,err+all LANG=ja_JP.UTF-8
   export WINEDLLOVERRIDES="mscoree,mshtml="
   unset LC_ALL
   rm -rf "$WINEPREFIX"
-  "$WINE" wineboot --init </dev/null >"$OUT/wineboot.log" 2>&1 || return 1
+  local setup_log="$OUT/wineboot.log"
+  "$WINE" wineboot --init </dev/null >"$setup_log" 2>&1 || return 1
+  # The caption buttons' glyphs; this Wine finds its own fonts only in the prefix.
+  [ -f "$WINE_MARLETT" ] && cp "$WINE_MARLETT" "$WINEPREFIX/drive_c/windows/Fonts/"
   registry_settings | iconv -f UTF-8 -t UTF-16 >"$OUT/settings.reg"
-  "$WINE" regedit /S "$OUT/settings.reg" </dev/null >>"$OUT/wineboot.log" 2>&1 || return 1
+  "$WINE" regedit /S "$OUT/settings.reg" </dev/null >>"$setup_log" 2>&1 || return 1
   "$WINESERVER" -k
   "$WINESERVER" -w
-  # A persistent server: the mount manager runs once, at its start, before the links go
-  # down; a server that ended and restarted between programs would redo its work.
-  "$WINESERVER" -p </dev/null >>"$OUT/wineboot.log" 2>&1
-  "$WINE" cmd /c exit </dev/null >>"$OUT/wineboot.log" 2>&1
+  # The mount manager redoes its links at every server start: one persistent server,
+  # and a first program that waits for the mount manager, before the links go down.
+  "$WINESERVER" -p </dev/null >>"$setup_log" 2>&1
+  "$WINE" cmd /c exit </dev/null >>"$setup_log" 2>&1
   mkdir -p "$OUT/absent"
   local i
   for i in $(seq 1 99); do unmap_port "$i"; done
@@ -122,36 +147,22 @@ make_prefix() {
 
 # A link to an empty folder does not open, so the port is absent for the program.
 unmap_port() { ln -sfn "$OUT/absent" "$WINEPREFIX/dosdevices/com$1"; }
-map_port() { ln -sfn "$2" "$WINEPREFIX/dosdevices/com$1"; }
 
-# --- processes -------------------------------------------------------------------------
+# --- the simulator and the program ---------------------------------------------------
 
-wait_until() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.1
-  done
-}
-
-# start_sim NAME [OPTIONS...]: sets SIM_PID and SLAVE.
-start_sim() {
-  local name=$1
-  shift
+# add_adapter NAME PORT [SIM_OPTIONS...]: a simulator serving COM<PORT>, its report in
+# OUT/NAME.json.
+add_adapter() {
+  local name=$1 port=$2
+  shift 2
   rm -f "$OUT/$name.slave" "$OUT/$name.json"
   "$SIM" --fast --timeout 600 --slave-file "$OUT/$name.slave" --report "$OUT/$name.json" \
-    --expect-dir "$FIRMWARE_DIR" "$@" >"$OUT/$name.sim.log" 2>&1 &
-  SIM_PID=$!
-  started_pids+=("$SIM_PID")
+    --expect-dir "$FIRMWARE_DIR" "$@" </dev/null >"$OUT/$name.sim.log" 2>&1 &
+  started_pids+=($!)
+  scenario_sims+=($!)
   wait_until 10 test -s "$OUT/$name.slave" || return 1
-  SLAVE=$(cat "$OUT/$name.slave")
-}
-
-stop_sim() {
-  kill -TERM "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
+  ln -sfn "$(cat "$OUT/$name.slave")" "$WINEPREFIX/dosdevices/com$port"
+  scenario_ports+=("$port")
 }
 
 start_program() {
@@ -177,15 +188,44 @@ quit_program() {
   fi
 }
 
+# The program is quit, the simulators write their reports, the ports go away.
+end_scenario() {
+  quit_program
+  local pid port
+  for pid in "${scenario_sims[@]}"; do
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  for port in "${scenario_ports[@]}"; do unmap_port "$port"; done
+  scenario_sims=()
+  scenario_ports=()
+}
+
 # Wine may start helper processes (the desktop's explorer.exe) from any of its programs,
 # and they inherit its standard output; through a file, not a pipe, so that `$(driver ...)`
 # does not wait for those helpers to end.
 driver() {
   local status
-  "$WINE" "$DRIVER" "$@" </dev/null >"$OUT/driver.out" 2>&1
+  "$WINE" "$DRIVER" "$@" </dev/null >"$OUT/driver.out" 2>>"$OUT/driver.err"
   status=$?
   cat "$OUT/driver.out"
   return $status
+}
+
+press_version_up() { check "Version-up is pressed" driver click "$MAIN" $ID_VERSION_UP; }
+
+await_completion() {
+  check "the completion text shows" driver wait-text "$MAIN" $ID_STATUS "$COMPLETED" "$1"
+}
+
+screenshot() { import -display "$DISPLAY" -window root "$OUT/$1.png"; }
+
+# window_picture SHOT CAPTION NAME: the window alone, cut from screenshot SHOT, for the
+# README.
+window_picture() {
+  local geometry
+  geometry=$(driver rect "$2") || return 1
+  convert "$OUT/$1.png" -crop "$geometry" +repage "$OUT/$3.png"
 }
 
 cleanup() {
@@ -196,15 +236,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-screenshot() { import -display "$DISPLAY" -window root "$OUT/$1.png"; }
-
-# The window alone, for the README.
-window_shot() {
-  local geometry
-  geometry=$(driver rect "$1") || return 1
-  import -display "$DISPLAY" -window root -crop "$geometry" +repage "$OUT/$2.png"
-}
 
 # --- checks --------------------------------------------------------------------------
 
@@ -228,22 +259,17 @@ check_equal() {
   fi
 }
 
-# report_says REPORT PYTHON_EXPRESSION: the expression over the simulator's report `r`.
+# report_says NAME PYTHON_EXPRESSION: the expression over OUT/NAME.json as `r`.
 report_says() {
   python3 -c 'import json, sys
 r = json.load(open(sys.argv[1]))
-sys.exit(0 if eval(sys.argv[2]) else 1)' "$1" "$2"
+sys.exit(0 if eval(sys.argv[2]) else 1)' "$OUT/$1.json" "$2"
 }
 
-ALL_PARTS_MATCH='len(r["parts"]) == 6 and all(p["match"] is True for p in r["parts"])'
-FINAL_CHECK_SEEN='any(c["text"] == "AAT&F&WI5" for c in r["commands"])'
-LOADER_SEEN='any(c["text"] == "AAT*VER2" for c in r["commands"])'
-
 run_scenario() {
-  local name=$1
-  log "scenario: $name"
+  log "scenario: $1"
   scenario_failed=0
-  "scenario_$name"
+  "scenario_$1"
   if [ "$scenario_failed" -eq 0 ]; then
     passed=$((passed + 1))
   else
@@ -254,124 +280,103 @@ run_scenario() {
 # --- scenarios -----------------------------------------------------------------------
 
 scenario_happy_path() {
-  start_sim happy_path || { scenario_failed=1; return; }
-  local sim=$SIM_PID
-  map_port 3 "$SLAVE"
+  add_adapter happy_path 3 || { scenario_failed=1; return; }
   start_program happy_path
   check_equal "status at start" "$IDLE" "$(driver text "$MAIN" $ID_STATUS)"
-  check_equal "port list" "COM3" "$(driver list "$MAIN" $ID_PORT_LIST)"
-  check "Version-up is pressed" driver click "$MAIN" $ID_VERSION_UP
-  check "the completion text shows" driver wait-text "$MAIN" $ID_STATUS "$COMPLETED" $UPLOAD_LIMIT_S
-  check_equal "Version-up enabled" "0" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
+  check_equal "the port list holds the openable ports only" "COM3" \
+    "$(driver list "$MAIN" $ID_PORT_LIST)"
+  press_version_up
+  await_completion $UPLOAD_LIMIT_S
+  check_equal "Version-up is disabled" "0" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
   screenshot happy_path
-  window_shot "$MAIN" main-window
-  quit_program
-  stop_sim "$sim"
-  check "the adapter holds all six images" report_says "$OUT/happy_path.json" "$ALL_PARTS_MATCH"
-  check "the adapter answered the final check" report_says "$OUT/happy_path.json" "$FINAL_CHECK_SEEN"
-  unmap_port 3
+  window_picture happy_path "$MAIN" main-window
+  end_scenario
+  check "the adapter holds all six images" report_says happy_path "$ALL_PARTS_MATCH"
+  check "the adapter answered the final check" report_says happy_path "$FINAL_CHECK_SEEN"
 }
 
 scenario_auto_close() {
-  start_sim auto_close || { scenario_failed=1; return; }
-  local sim=$SIM_PID
-  map_port 3 "$SLAVE"
+  add_adapter auto_close 3 || { scenario_failed=1; return; }
   start_program auto_close
-  check "Version-up is pressed" driver click "$MAIN" $ID_VERSION_UP
-  check "the upload completes" driver wait-text "$UPLOAD" $ID_UPLOAD_STATUS "$UPLOAD_DONE" $UPLOAD_LIMIT_S
-  local shown=$EPOCHREALTIME
+  press_version_up
+  check "the upload completes" \
+    driver wait-text "$UPLOAD" $ID_UPLOAD_STATUS "$UPLOAD_DONE" $UPLOAD_LIMIT_S
+  local shown=$EPOCHREALTIME open_for
   screenshot auto_close
-  window_shot "$UPLOAD" upload-window
-  check_equal "overall bar at the end" "100" "$(driver bar "$UPLOAD" $ID_OVERALL_BAR)"
+  window_picture auto_close "$UPLOAD" upload-window
+  check_equal "the overall bar is full" "100" "$(driver bar "$UPLOAD" $ID_OVERALL_BAR)"
   check "the upload window closes by itself" driver wait-gone "$UPLOAD" $AUTO_CLOSE_MAX_S
-  local open_for
   open_for=$(python3 -c "print(round($EPOCHREALTIME - $shown, 2))")
   check "it stayed about 4 s (${open_for} s)" python3 -c \
     "import sys; sys.exit(0 if $AUTO_CLOSE_MIN_S <= $open_for <= $AUTO_CLOSE_MAX_S else 1)"
-  check "the completion text shows" driver wait-text "$MAIN" $ID_STATUS "$COMPLETED" 60
-  quit_program
-  stop_sim "$sim"
-  unmap_port 3
+  await_completion 60
+  end_scenario
 }
 
 scenario_wrong_model() {
-  start_sim wrong_model --wrong-model || { scenario_failed=1; return; }
-  local sim=$SIM_PID
-  map_port 3 "$SLAVE"
+  add_adapter wrong_model 3 --wrong-model || { scenario_failed=1; return; }
   start_program wrong_model
-  check "Version-up is pressed" driver click "$MAIN" $ID_VERSION_UP
-  check_equal "the box captioned エラー" "アダプタの種類が違います" "$(driver wait-box "エラー" 30)"
+  press_version_up
+  check_equal "the box captioned $ERROR_CAPTION" "$WRONG_MODEL" "$(driver wait-box "$ERROR_CAPTION" 30)"
   screenshot wrong_model
-  check "OK is pressed" driver answer "エラー" $ID_OK
-  check "the box closes" driver wait-gone "エラー" 10
-  check_equal "status kept" "$CHECKING_POWER" "$(driver text "$MAIN" $ID_STATUS)"
-  check_equal "Version-up enabled" "1" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
-  quit_program
-  stop_sim "$sim"
-  check "the loader was not entered" report_says "$OUT/wrong_model.json" "not ($LOADER_SEEN)"
-  unmap_port 3
+  check "OK is pressed" driver answer "$ERROR_CAPTION" $ID_OK
+  check "the box closes" driver wait-gone "$ERROR_CAPTION" 10
+  check_equal "the status line is kept" "$CHECKING_POWER" "$(driver text "$MAIN" $ID_STATUS)"
+  check_equal "Version-up is still enabled" "1" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
+  end_scenario
+  check "the loader was not entered" report_says wrong_model "not ($LOADER_SEEN)"
 }
 
 scenario_escape_abort() {
-  start_sim escape_abort || { scenario_failed=1; return; }
-  local sim=$SIM_PID
-  map_port 3 "$SLAVE"
+  add_adapter escape_abort 3 || { scenario_failed=1; return; }
   start_program escape_abort
-  check "Version-up is pressed" driver click "$MAIN" $ID_VERSION_UP
+  press_version_up
   check "the upload runs" driver wait-bar "$UPLOAD" $ID_OVERALL_BAR 30 $UPLOAD_LIMIT_S
   check "Esc is pressed" driver escape "$UPLOAD"
-  check_equal "the abort question" "中断しますか？" "$(driver wait-box "バージョンアップの中断" 10)"
+  check_equal "the abort question" "$ABORT_QUESTION" "$(driver wait-box "$ABORT_CAPTION" 10)"
   screenshot escape_abort
-  check "Yes is pressed" driver answer "バージョンアップの中断" $ID_YES
-  check_equal "the second message" "$ABORTED" "$(driver wait-box "中断しました" 10)"
+  check "Yes is pressed" driver answer "$ABORT_CAPTION" $ID_YES
+  check_equal "the second message" "$ABORTED" "$(driver wait-box "$ABORTED_CAPTION" 10)"
   screenshot escape_abort-message
   check "the upload window has closed" driver wait-gone "$UPLOAD" 1
-  check "OK is pressed" driver answer "中断しました" $ID_OK
-  check "the message closes" driver wait-gone "中断しました" 10
-  check_equal "status kept" "$UPGRADING" "$(driver text "$MAIN" $ID_STATUS)"
-  check_equal "Version-up enabled" "1" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
-  quit_program
-  stop_sim "$sim"
-  check "no final check was sent" report_says "$OUT/escape_abort.json" "not ($FINAL_CHECK_SEEN)"
-  unmap_port 3
+  check "OK is pressed" driver answer "$ABORTED_CAPTION" $ID_OK
+  check "the message closes" driver wait-gone "$ABORTED_CAPTION" 10
+  check_equal "the status line is kept" "$UPGRADING" "$(driver text "$MAIN" $ID_STATUS)"
+  check_equal "Version-up is still enabled" "1" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
+  end_scenario
+  check "no final check was sent" report_says escape_abort "not ($FINAL_CHECK_SEEN)"
 }
 
 # COM10 and above open only through the device namespace; the list still says COM10 and
-# sorts it as text, before COM3.
+# sorts it as text, before COM3. The adapter on COM3 stays silent, so only the right port
+# can complete.
 scenario_port_above_nine() {
-  start_sim port_above_nine || { scenario_failed=1; return; }
-  local sim=$SIM_PID
-  map_port 10 "$SLAVE"
-  start_sim port_above_nine-other --no-answer || { scenario_failed=1; return; }
-  local other=$SIM_PID
-  map_port 3 "$SLAVE"
+  add_adapter port_above_nine 10 || { scenario_failed=1; return; }
+  add_adapter port_above_nine-com3 3 --no-answer || { scenario_failed=1; return; }
   start_program port_above_nine
-  check_equal "port list" $'COM10\nCOM3' "$(driver list "$MAIN" $ID_PORT_LIST)"
-  check "Version-up is pressed" driver click "$MAIN" $ID_VERSION_UP
-  check "the completion text shows" driver wait-text "$MAIN" $ID_STATUS "$COMPLETED" $UPLOAD_LIMIT_S
+  check_equal "the port list" "COM10 COM3" "$(driver list "$MAIN" $ID_PORT_LIST | tr '\n' ' ' | sed 's/ $//')"
+  press_version_up
+  await_completion $UPLOAD_LIMIT_S
   screenshot port_above_nine
-  quit_program
-  stop_sim "$sim"
-  stop_sim "$other"
-  check "COM10's adapter holds all six images" report_says "$OUT/port_above_nine.json" "$ALL_PARTS_MATCH"
-  check "COM3's adapter heard nothing" report_says "$OUT/port_above_nine-other.json" \
-    'len(r["commands"]) == 0'
-  unmap_port 10
-  unmap_port 3
+  end_scenario
+  check "COM10's adapter holds all six images" report_says port_above_nine "$ALL_PARTS_MATCH"
+  check "COM3's adapter heard nothing" report_says port_above_nine-com3 "$NOTHING_HEARD"
 }
 
 # --- main ----------------------------------------------------------------------------
 
 main() {
-  local file
+  local file scenario
   for file in "$PROGRAM" "$DRIVER" "$SIM"; do
     [ -e "$file" ] || { echo "$0: missing $file" >&2; exit 2; }
   done
-  locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' || { echo "$0: locale ja_JP.UTF-8 is not generated" >&2; exit 2; }
+  if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+    echo "$0: the locale ja_JP.UTF-8 is not generated" >&2
+    exit 2
+  fi
   choose_wine
   start_display || { echo "$0: Xvfb did not start" >&2; exit 1; }
-  make_prefix || { echo "$0: could not set up the Wine prefix (see $OUT/wineboot.log)" >&2; exit 1; }
-  local scenario
+  make_prefix || { echo "$0: no Wine prefix (see $OUT/wineboot.log)" >&2; exit 1; }
   for scenario in happy_path auto_close wrong_model escape_abort port_above_nine; do
     run_scenario "$scenario"
   done
