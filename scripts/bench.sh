@@ -55,13 +55,13 @@ report_ok=$(grep -o '"ok": *[a-z]*' "$out/report.json" | head -n 1)
   echo "| wall time | $wall s |"
   echo "| floor (bytes on the wire at 11520 bytes/s + mandated pauses and timers) | $floor s |"
   echo "| over the floor | $over % (goal: within 1 %) |"
+  echo "| CPU time of the tool | user $user s, system $sys s |"
+  echo "| peak memory (max RSS) | $rss KiB |"
+  echo "| simulator's verdict | $report_ok |"
   echo
   echo "The floor counts the wire time and the timers one after the other; in a real run the"
   echo "last bytes (up to ~20 KB the line still holds) drain while the upload window's closing"
   echo "timers already run, so a run can come in slightly under it."
-  echo "| CPU time of the tool | user $user s, system $sys s |"
-  echo "| peak memory (max RSS) | $rss KiB |"
-  echo "| simulator's verdict | $report_ok |"
   echo
   echo "## Sizes"
   echo
