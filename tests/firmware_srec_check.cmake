@@ -6,7 +6,9 @@ execute_process(COMMAND "${SREC_INFO}" "${IMAGE}" -intel
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(SPAN STREQUAL "none")
   # srec_info refuses a file without data, and the end record alone is such a file.
-  if(rc EQUAL 0 OR NOT err MATCHES ": 1: file contains no data")
+  # It wraps its messages to the terminal's width, so any run of white space may
+  # stand between the words.
+  if(rc EQUAL 0 OR NOT err MATCHES ":[ \t\r\n]+1:[ \t\r\n]+file[ \t\r\n]+contains[ \t\r\n]+no[ \t\r\n]+data")
     message(FATAL_ERROR "${IMAGE}: expected the end record alone, got:\n${out}${err}")
   endif()
   return()
