@@ -3,14 +3,12 @@
 // counts; the prompt answers' mandated pauses are left out.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
-#include <thread>
-#include <vector>
+#include <string>
 
-#include "adapter_commands.h"
+#include "engine_run.h"
 #include "firmware_images.h"
-#include "serial_link.h"
-#include "sim_process.h"
 #include "texts.h"
 #include "upload_engine.h"
 
@@ -40,29 +38,14 @@ void ShowByteCounter(const char*) {}
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 3;
-  std::vector<double> rates;
   for (int run = 0; run < runs; ++run) {
-    SimProcess sim;
-    if (!StartSim(sim, {})) return 1;
-    SerialPort.portName = sim.slavePath;
-    OpenPort();
-    if (!ConfigureLine(adapter::UploadSpeed) || !StartReader()) return 1;
     SendingSeconds = 0;
-    UploadContext.stop = false;
-    UploadPhase = PhaseStart;
-    StartUploadWorker();
-    while (UploadPhase.load() != PhaseCompleted)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    UploadContext.stop = true;
-    WaitForUploadWorker();
-    StopReader();
-    StopSim(sim);
-    bool ok = ReportField(sim.report, "ok") == "true";
+    SimProcess sim;
+    bool ok = RunEngineUpload(sim, {});
     double rate = static_cast<double>(TotalLength()) / SendingSeconds;
-    rates.push_back(rate);
     std::printf("run %d: %zu bytes of image text in %.3f s: %.0f bytes/s = %.1f x the 115200 bps line rate%s\n",
                 run + 1, TotalLength(), SendingSeconds, rate, rate / 11520.0,
-                ok ? "" : " (simulator report NOT ok)");
+                ok ? "" : " (run or simulator report NOT ok)");
   }
   return 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Prints the benchmark figures and writes them, with this command, to docs/benchmarks.md:
-# streaming speed into the unpaced simulator, a whole version-up against the simulator
-# paced at the true line rate (wall time against its floor, CPU time, peak memory), and
-# the programs' sizes.
+# streaming speed into the unpaced simulator, the latency of the answers to the loader's
+# prompts, a whole version-up against the simulator paced at the true line rate (wall time
+# against its floor, CPU time, peak memory), and the programs' sizes. About 35 minutes,
+# most of it the prompt latency's uploads with their mandated pauses. Run nothing else
+# meanwhile: the tool's waits spin on a whole core each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh native >/dev/null
@@ -11,6 +13,7 @@ out=build/bench
 mkdir -p "$out"
 
 stream=$(build/native/bench/stream_bench 5)
+latency=$(build/native/bench/prompt_bench 1000)
 
 build/native/sim/kt90rx-sim --slave-file "$out/slave" --report "$out/report.json" \
   --expect-dir resources/firmware --timeout 600 >/dev/null &
@@ -46,6 +49,19 @@ report_ok=$(grep -o '"ok": *[a-z]*' "$out/report.json" | head -n 1)
   echo
   echo '```'
   echo "$stream"
+  echo '```'
+  echo
+  echo "## Prompt latency"
+  echo
+  echo "From the simulator writing a loader prompt's last byte to the tool's answer reaching it,"
+  echo "over whole uploads into \`kt90rx-sim --fast --prompt-delay 1100\`: the loader holds each"
+  echo "prompt back a little longer than the tool's mandated 1000 ms pause after an answer, so"
+  echo "every prompt arrives while the tool waits for it. The upload request is answered by the"
+  echo "first image line after the mandated 1000 ms pause; its figure is what lies beyond it."
+  echo "Goal: 99th percentile at most 1 ms."
+  echo
+  echo '```'
+  echo "$latency"
   echo '```'
   echo
   echo "## A whole version-up against the simulator paced at the true line rate"

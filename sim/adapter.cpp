@@ -38,19 +38,24 @@ void AdapterReceive(unsigned char byte, unsigned byteSpeed, long long ms) {
   LoaderByte(byte);
 }
 
-void Emit(const char* bytes, std::size_t count, int gapMs) {
-  if (Adapter.options.noAnswer) return;
+bool Emit(const char* bytes, std::size_t count, int gapMs) {
+  if (Adapter.options.noAnswer || count == 0) return false;
   if (Adapter.outgoing.size() + count > MaxOutgoing) {
     Log.droppedOutputBytes += static_cast<long>(count);
-    return;
+    return false;
   }
   for (std::size_t i = 0; i < count; ++i) {
     unsigned char value = static_cast<unsigned char>(bytes[i]);
     Adapter.outgoing.push_back({value, Adapter.speed, i == 0 ? 0 : gapMs});
   }
+  return true;
 }
 
 void EmitText(const char* text) { Emit(text, std::strlen(text), 0); }
+
+void MarkPromptEnd(const char* prompt) {
+  if (!Adapter.outgoing.empty()) Adapter.outgoing.back().promptEnd = prompt;
+}
 
 void EnterCommands() {
   Adapter.mode = AdapterMode::Commands;

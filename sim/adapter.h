@@ -24,6 +24,8 @@ struct OutByte {
   unsigned char value;
   unsigned speed;  // the adapter's speed when it produced the byte
   int gapMs;       // pause before the byte goes out (split prompts)
+  long long dueMs = 0;  // not before this time since the simulator started (busy loader)
+  const char* promptEnd = nullptr;  // on a loader prompt's last byte: which prompt
 };
 
 struct AdapterState {
@@ -56,9 +58,11 @@ extern PartMemory Flash[PartCount];
 void StartAdapter(const SimOptions& options);
 void AdapterReceive(unsigned char byte, unsigned byteSpeed, long long ms);
 
-// Queues bytes for the line at the adapter's current speed.
-void Emit(const char* bytes, std::size_t count, int gapMs);
+// Queues bytes for the line at the adapter's current speed; false when nothing was queued.
+bool Emit(const char* bytes, std::size_t count, int gapMs);
 void EmitText(const char* text);
+// Marks the last byte queued as the end of the loader prompt named.
+void MarkPromptEnd(const char* prompt);
 
 // Back to the AT interpreter at the command speed, as the adapter restarts after its loader.
 void EnterCommands();

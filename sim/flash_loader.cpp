@@ -18,18 +18,23 @@ std::string SelectQuestion(int part) {
 
 const char* StepName() { return Adapter.step == LoaderStep::AskErase ? "erase" : "select"; }
 
-void SendPrompt(const std::string& text) {
+void SendPrompt(const std::string& text, const char* prompt) {
   if (Adapter.options.silentLoader) return;
   std::string bytes = text;
   if (Adapter.options.nulPrompts) bytes.insert(0, NulRun, sizeof NulRun);
-  Emit(bytes.data(), bytes.size(), static_cast<int>(Adapter.options.splitPromptMs));
+  if (!Emit(bytes.data(), bytes.size(), static_cast<int>(Adapter.options.splitPromptMs))) return;
+  MarkPromptEnd(prompt);
+  if (Adapter.options.promptDelayMs > 0) {
+    OutByte& first = Adapter.outgoing[Adapter.outgoing.size() - bytes.size()];
+    first.dueMs = Adapter.nowMs + Adapter.options.promptDelayMs;
+  }
 }
 
 void AskQuestion() {
   if (Adapter.step == LoaderStep::AskErase) {
-    SendPrompt(EraseQuestion);
+    SendPrompt(EraseQuestion, StepName());
   } else {
-    SendPrompt(SelectQuestion(Adapter.part));
+    SendPrompt(SelectQuestion(Adapter.part), StepName());
   }
 }
 
@@ -58,7 +63,7 @@ void StartReceiving() {
   Adapter.recordOverlong = false;
   Adapter.chatterSent = false;
   Log.parts[Adapter.part].state = "receiving";
-  SendPrompt(UploadRequest);
+  SendPrompt(UploadRequest, "upload");
 }
 
 bool IsAnswer(unsigned char byte) {

@@ -33,6 +33,8 @@ struct LineClock {
   Clock::time_point sendFreeAt;
   Clock::time_point lastSentAt;
   bool sendBlocked = false;  // the tool's side is full until it reads
+  const char* promptAwaitingAnswer = nullptr;
+  Clock::time_point promptSentAt;
 };
 
 void OnStopSignal(int) { StopRequested = 1; }
@@ -54,8 +56,25 @@ long long Millis(Clock::time_point at) {
 }
 
 Clock::time_point SendDueAt(const LineClock& clock) {
-  std::chrono::milliseconds gap(Adapter.outgoing.front().gapMs);
-  return std::max(clock.sendFreeAt, clock.lastSentAt + gap);
+  const OutByte& first = Adapter.outgoing.front();
+  std::chrono::milliseconds gap(first.gapMs);
+  Clock::time_point due = ProcessStart + std::chrono::milliseconds(first.dueMs);
+  return std::max({clock.sendFreeAt, clock.lastSentAt + gap, due});
+}
+
+void NoteAnswerTime(LineClock& clock, Clock::time_point now) {
+  if (clock.promptAwaitingAnswer == nullptr) return;
+  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - clock.promptSentAt);
+  Log.promptAnswers.push_back({clock.promptAwaitingAnswer, micros.count()});
+  clock.promptAwaitingAnswer = nullptr;
+}
+
+void NotePromptSent(LineClock& clock, std::size_t sent) {
+  for (std::size_t i = 0; i < sent; ++i) {
+    if (Adapter.outgoing[i].promptEnd == nullptr) continue;
+    clock.promptAwaitingAnswer = Adapter.outgoing[i].promptEnd;
+    clock.promptSentAt = clock.lastSentAt;
+  }
 }
 
 // The speed is read as the bytes are taken: what the tool's port is set to then is the
@@ -67,6 +86,7 @@ bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
   if (count < 0) return errno == EAGAIN || errno == EINTR;
   if (count == 0) return false;
   Clock::time_point now = Clock::now();
+  NoteAnswerTime(clock, now);
   for (ssize_t i = 0; i < count && !Adapter.hangupDue; ++i) {
     AdapterReceive(buffer[i], speed, Millis(now));
   }
@@ -81,7 +101,8 @@ bool SendBytes(const PtyLink& link, LineClock& clock, bool fast) {
   unsigned char buffer[FastChunk];
   std::size_t count = 0;
   for (const OutByte& out : Adapter.outgoing) {
-    if (count == limit || out.speed != first.speed || (count > 0 && out.gapMs > 0)) break;
+    if (count == limit || out.speed != first.speed) break;
+    if (count > 0 && (out.gapMs > 0 || out.dueMs > 0)) break;
     // What the adapter sends at a speed the tool's port is not at arrives there as garbage.
     buffer[count++] = garbled ? GarbageByte : out.value;
   }
@@ -91,8 +112,9 @@ bool SendBytes(const PtyLink& link, LineClock& clock, bool fast) {
     return errno == EAGAIN || errno == EINTR;
   }
   if (garbled) Log.garbledOutputBytes += sent;
-  Adapter.outgoing.erase(Adapter.outgoing.begin(), Adapter.outgoing.begin() + sent);
   clock.lastSentAt = Clock::now();
+  NotePromptSent(clock, static_cast<std::size_t>(sent));
+  Adapter.outgoing.erase(Adapter.outgoing.begin(), Adapter.outgoing.begin() + sent);
   if (!fast) clock.sendFreeAt = clock.lastSentAt + LineTime(sent, first.speed);
   return true;
 }

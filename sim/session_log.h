@@ -15,6 +15,13 @@ struct CommandEntry {
   const char* answer;
 };
 
+// How long the tool took to answer a loader prompt: from the prompt's last byte leaving
+// the simulator to the tool's next byte reaching it.
+struct PromptAnswer {
+  const char* prompt;
+  long long micros;
+};
+
 struct PartLog {
   const char* state = "not reached";
   long lines = 0;
@@ -40,6 +47,7 @@ struct SessionLog {
   bool finalCheckReceived = false;
   bool finalCheckAnswered = false;
   PartLog parts[PartCount];
+  std::vector<PromptAnswer> promptAnswers;
 };
 
 extern SessionLog Log;

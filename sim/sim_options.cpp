@@ -43,6 +43,7 @@ constexpr NumberOption Numbers[] = {
     {"--chatter", &SimOptions::chatterBytes, 1, 1 << 20},
     {"--hangup-after", &SimOptions::hangupAfterLines, 1, 100000000},
     {"--split-prompts", &SimOptions::splitPromptMs, 1, 10000},
+    {"--prompt-delay", &SimOptions::promptDelayMs, 1, 60000},
 };
 
 constexpr TextOption Texts[] = {
@@ -142,6 +143,8 @@ How the adapter behaves (scenarios; they combine where that makes sense):
   --silent-loader       "AAT*VER2" enters the loader, which never prompts
   --nul-prompts         each loader prompt is preceded by NUL bytes
   --split-prompts MS    loader prompts go one byte at a time, MS ms apart
+  --prompt-delay MS     each loader prompt goes out MS ms after what brought it on,
+                        as from a loader busy erasing or programming
   --chatter BYTES       the loader sends BYTES bytes of text during each image
   --hangup-after N      the adapter goes away (the terminal's master side closes)
                         after N image lines; the report is then written

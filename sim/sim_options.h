@@ -22,6 +22,7 @@ struct SimOptions {
   long chatterBytes = 0;
   long hangupAfterLines = 0;
   long splitPromptMs = 0;
+  long promptDelayMs = 0;
   bool help = false;
   std::vector<std::string> given;  // the arguments as given, repeated in the report
 };

@@ -72,6 +72,10 @@ std::string ListJson(const char* name, std::size_t count, std::string (*item)(st
 }
 
 std::string CommandItem(std::size_t i) { return CommandJson(Log.commands[i]); }
+std::string PromptAnswerItem(std::size_t i) {
+  const PromptAnswer& answer = Log.promptAnswers[i];
+  return "{" + Field("prompt", Quoted(answer.prompt)) + ", " + Field("us", answer.micros) + "}";
+}
 std::string PartItem(std::size_t i) { return PartJson(static_cast<int>(i)); }
 
 void AddCount(std::vector<std::string>& problems, long count, const std::string& what) {
@@ -104,6 +108,7 @@ std::string ReportText(const RunSummary& summary) {
   }
   out += ListJson("commands", Log.commands.size(), CommandItem);
   out += ListJson("parts", PartCount, PartItem);
+  out += ListJson("prompt_answers", Log.promptAnswers.size(), PromptAnswerItem);
   out += "  " + Field("final_check", "{" + Field("received", Flag(Log.finalCheckReceived)) + ", " +
                                          Field("answered", Flag(Log.finalCheckAnswered)) + "}");
   return out + "\n}\n";

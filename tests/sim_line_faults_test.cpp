@@ -151,4 +151,24 @@ TEST_F(SimTest, SplitPromptsComeOneByteAtATime) {
   EXPECT_GE(MsSince(start), 600);
 }
 
+// A busy loader holds each prompt back; the report times how long the tool took to
+// answer each prompt it answered.
+TEST_F(SimTest, DelayedPromptsAndTheTimedAnswers) {
+  ASSERT_TRUE(LaunchSim(sim, {"--fast", "--prompt-delay", "300"}));
+  ASSERT_TRUE(OpenPort(sim, 115200));
+  Clock::time_point start = Clock::now();
+  EXPECT_TRUE(Holds(Exchange(sim, 115200, "AAT*VER2\r", "Y or N", AnswerMs), "Y or N"));
+  EXPECT_GE(MsSince(start), 300);
+  usleep(200'000);
+  start = Clock::now();
+  EXPECT_TRUE(Holds(Exchange(sim, 115200, "Y", "Y or S ?", AnswerMs), "Y or S ?"));
+  EXPECT_GE(MsSince(start), 300);
+  EXPECT_EQ(TerminateSim(sim), 0);
+  std::string report = ReadReport(sim);
+  long erase = NumberField(ReportLine(report, "\"prompt\": \"erase\""), "us");
+  EXPECT_GE(erase, 200'000) << report;
+  EXPECT_LT(erase, 5'000'000) << report;
+  EXPECT_EQ(ReportLine(report, "\"prompt\": \"select\""), "") << report;
+}
+
 }  // namespace

@@ -50,6 +50,7 @@ const CommandLine CommandLines[] = {
     {{"--chatter", "12x"}, false},
     {{"--hangup-after", "-3"}, false},
     {{"--split-prompts", "99999999999999999999"}, false},
+    {{"--prompt-delay", "0"}, false},
 };
 
 TEST(SimOptions, CommandLinesAreTakenOrRefusedWithAReason) {
