@@ -2,7 +2,7 @@
 # Prints the benchmark figures and writes them, with this command, to docs/benchmarks.md:
 # streaming speed into the unpaced simulator, the latency of the answers to the loader's
 # prompts, a whole version-up against the simulator paced at the true line rate (wall time
-# against its floor, CPU time, peak memory), and the programs' sizes. About 35 minutes,
+# against its floor, CPU time, peak memory), and the programs' sizes. About 40 minutes,
 # most of it the prompt latency's uploads with their mandated pauses. Run nothing else
 # meanwhile: the tool's waits spin on a whole core each.
 set -euo pipefail
@@ -14,6 +14,7 @@ mkdir -p "$out"
 
 stream=$(build/native/bench/stream_bench 5)
 latency=$(build/native/bench/prompt_bench 1000)
+wake=$(build/native/bench/pty_wake_bench 300)
 
 build/native/sim/kt90rx-sim --slave-file "$out/slave" --report "$out/report.json" \
   --expect-dir resources/firmware --timeout 600 >/dev/null &
@@ -62,6 +63,15 @@ report_ok=$(grep -o '"ok": *[a-z]*' "$out/report.json" | head -n 1)
   echo
   echo '```'
   echo "$latency"
+  echo '```'
+  echo
+  echo "The upload request's answer follows a second in which the tool and the simulator both"
+  echo "sit idle. What a byte through a pseudo-terminal costs after such a pause, with nothing"
+  echo "of the tool involved (\`pty_wake_bench\`: one byte written after an idle pause, timed"
+  echo "to its arrival on the other side), shows how much of that tail is the machine waking:"
+  echo
+  echo '```'
+  echo "$wake"
   echo '```'
   echo
   echo "## A whole version-up against the simulator paced at the true line rate"
