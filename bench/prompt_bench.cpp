@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,12 @@ namespace {
 
 constexpr long long MandatedPauseMicros = 1'000'000;
 const std::vector<std::string> BusyLoader = {"--prompt-delay", "1100"};
-using Samples = std::map<std::string, std::vector<long long>>;
+
+// The answers the engine gives at once, and the upload requests' time beyond the pause.
+struct Samples {
+  std::vector<long long> atOnce;
+  std::vector<long long> upload;
+};
 
 // Reads the report's "prompt_answers" entries: {"prompt": "select", "us": 123}.
 void TakeSamples(const std::string& report, Samples& samples) {
@@ -37,8 +41,11 @@ void TakeSamples(const std::string& report, Samples& samples) {
     if (nameEnd == std::string::npos || value == std::string::npos) return;
     std::string prompt = report.substr(at + key.size(), nameEnd - at - key.size());
     long long micros = std::atoll(report.c_str() + value + 6);
-    if (prompt == "upload") micros -= MandatedPauseMicros;
-    samples[prompt].push_back(micros);
+    if (prompt == "upload") {
+      samples.upload.push_back(micros - MandatedPauseMicros);
+    } else {
+      samples.atOnce.push_back(micros);
+    }
   }
 }
 
@@ -60,27 +67,21 @@ void PrintFigures(const char* what, const std::vector<long long>& values) {
 int main(int argc, char** argv) {
   std::size_t wanted = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
   Samples samples;
-  std::vector<long long> answeredAtOnce;
   int runs = 0;
-  while (answeredAtOnce.size() + samples["upload"].size() < wanted) {
+  while (samples.atOnce.size() + samples.upload.size() < wanted) {
     SimProcess sim;
     if (!RunEngineUpload(sim, BusyLoader)) {
       std::fprintf(stderr, "run %d failed:\n%s\n", runs + 1, sim.report.c_str());
       return 1;
     }
     ++runs;
-    Samples run;
-    TakeSamples(sim.report, run);
-    for (const char* prompt : {"erase", "select", "upload"})
-      samples[prompt].insert(samples[prompt].end(), run[prompt].begin(), run[prompt].end());
-    answeredAtOnce.insert(answeredAtOnce.end(), run["erase"].begin(), run["erase"].end());
-    answeredAtOnce.insert(answeredAtOnce.end(), run["select"].begin(), run["select"].end());
+    TakeSamples(sim.report, samples);
   }
   std::printf("%d uploads into kt90rx-sim --fast\n", runs);
-  PrintFigures("erase and select questions", answeredAtOnce);
-  PrintFigures("upload request (beyond 1 s)", samples["upload"]);
-  std::vector<long long> all = answeredAtOnce;
-  all.insert(all.end(), samples["upload"].begin(), samples["upload"].end());
+  PrintFigures("erase and select questions", samples.atOnce);
+  PrintFigures("upload request (beyond 1 s)", samples.upload);
+  std::vector<long long> all = samples.atOnce;
+  all.insert(all.end(), samples.upload.begin(), samples.upload.end());
   PrintFigures("all prompts", all);
   return 0;
 }
