@@ -2,7 +2,8 @@
 # Prints the benchmark figures and writes them, with this command, to docs/benchmarks.md:
 # streaming speed into the unpaced simulator, the latency of the answers to the loader's
 # prompts, a whole version-up against the simulator paced at the true line rate (wall time
-# against its floor, CPU time, peak memory), and the programs' sizes. About 40 minutes,
+# against its floor, CPU time, peak memory), the programs' sizes, and controls that show what
+# the machine itself costs with nothing of the tool involved. About 45 minutes,
 # most of it the prompt latency's uploads with their mandated pauses. Run nothing else
 # meanwhile: the tool's waits spin on a whole core each.
 set -euo pipefail
@@ -15,6 +16,8 @@ mkdir -p "$out"
 stream=$(build/native/bench/stream_bench 5)
 latency=$(build/native/bench/prompt_bench 1000)
 wake=$(build/native/bench/pty_wake_bench 300)
+echo_trips=$(build/native/bench/pty_echo_bench 1000)
+gaps=$(build/native/bench/cpu_gap_bench 20)
 
 build/native/sim/kt90rx-sim --slave-file "$out/slave" --report "$out/report.json" \
   --expect-dir resources/firmware --timeout 600 >/dev/null &
@@ -72,6 +75,26 @@ report_ok=$(grep -o '"ok": *[a-z]*' "$out/report.json" | head -n 1)
   echo
   echo '```'
   echo "$wake"
+  echo '```'
+  echo
+  echo "The erase and select questions are answered at once, and their tail is the machine's"
+  echo "as well. The answer is written by the engine on the core its specified wait spins on;"
+  echo "the kernel's pseudo-terminal work for it then runs on the other core, which has just"
+  echo "gone idle, and a virtual core takes a while to wake. The same round trip with nothing"
+  echo "of the tool in it (\`pty_echo_bench\`) shows it: answered at once by a thread waiting"
+  echo "in poll(), alone or beside a spinning core, and in the tool's shape, read by a thread"
+  echo "waiting in poll() and answered by a thread spinning on the other core:"
+  echo
+  echo '```'
+  echo "$echo_trips"
+  echo '```'
+  echo
+  echo "On top of that the host takes the cores away now and then, whatever runs on them"
+  echo "(\`cpu_gap_bench\`: threads spin reading the clock and count the gaps in which they"
+  echo "did not run):"
+  echo
+  echo '```'
+  echo "$gaps"
   echo '```'
   echo
   echo "## A whole version-up against the simulator paced at the true line rate"
