@@ -77,13 +77,14 @@ report_ok=$(grep -o '"ok": *[a-z]*' "$out/report.json" | head -n 1)
   echo "$wake"
   echo '```'
   echo
-  echo "The erase and select questions are answered at once, and their tail is the machine's"
-  echo "as well. The answer is written by the engine on the core its specified wait spins on;"
-  echo "the kernel's pseudo-terminal work for it then runs on the other core, which has just"
-  echo "gone idle, and a virtual core takes a while to wake. The same round trip with nothing"
-  echo "of the tool in it (\`pty_echo_bench\`) shows it: answered at once by a thread waiting"
-  echo "in poll(), alone or beside a spinning core, and in the tool's shape, read by a thread"
-  echo "waiting in poll() and answered by a thread spinning on the other core:"
+  echo "The erase and select questions are answered at once; their tail is the machine's as"
+  echo "well. The answer is written by the engine on the core its specified wait spins on; the"
+  echo "kernel's pseudo-terminal work for it then runs on the other core, which has just gone"
+  echo "idle, and a virtual core takes a while to wake. The same round trip with nothing of the"
+  echo "tool in it (\`pty_echo_bench\`): answered at once by a thread waiting in poll(), alone or"
+  echo "beside a spinning core, and in the tool's shape, read by a thread waiting in poll() and"
+  echo "answered by a thread spinning on the other core. Its tail, like the tool's, varies a"
+  echo "good deal from run to run on this machine:"
   echo
   echo '```'
   echo "$echo_trips"
