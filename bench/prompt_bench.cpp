@@ -6,13 +6,13 @@
 // real loader busy erasing or programming. The erase and select questions are answered at
 // once; the upload request is answered by the first image line after the mandated 1000 ms
 // pause, so its figure is given beyond that pause.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine_run.h"
+#include "latency_figures.h"
 #include "upload_engine.h"
 
 void ShowUploadStatus(const char*) {}
@@ -49,17 +49,9 @@ void TakeSamples(const std::string& report, Samples& samples) {
   }
 }
 
-long long Percentile(std::vector<long long> values, double share) {
-  std::sort(values.begin(), values.end());
-  std::size_t index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
-  return values[index];
-}
-
 void PrintFigures(const char* what, const std::vector<long long>& values) {
   if (values.empty()) return;
-  std::printf("%-28s %5zu prompts: median %5lld us, p99 %5lld us, max %6lld us\n", what,
-              values.size(), Percentile(values, 0.5), Percentile(values, 0.99),
-              *std::max_element(values.begin(), values.end()));
+  std::printf("%-28s %5zu prompts: %s\n", what, values.size(), LatencyFigures(values).c_str());
 }
 
 }  // namespace

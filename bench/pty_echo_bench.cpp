@@ -11,13 +11,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
+
+#include "latency_figures.h"
 
 namespace {
 
@@ -100,10 +101,8 @@ bool Measure(int samples, Answerer answerer) {
   ::close(line.slave);
   ::close(line.master);
   if (trips.size() != static_cast<std::size_t>(samples)) return false;
-  std::sort(trips.begin(), trips.end());
-  std::printf("%-18s %4d round trips: median %5lld us, p99 %5lld us, max %6lld us\n",
-              Name(answerer), samples, trips[trips.size() / 2], trips[trips.size() * 99 / 100],
-              trips.back());
+  std::printf("%-18s %4d round trips: %s\n", Name(answerer), samples,
+              LatencyFigures(trips).c_str());
   return true;
 }
 

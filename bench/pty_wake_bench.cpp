@@ -7,13 +7,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
+
+#include "latency_figures.h"
 
 namespace {
 
@@ -50,10 +51,8 @@ bool Measure(int samples, int idleMs) {
   ::close(slave);
   ::close(master);
   if (delays.size() != static_cast<std::size_t>(samples)) return false;
-  std::sort(delays.begin(), delays.end());
-  std::printf("after %4d ms idle, %4d bytes: median %5lld us, p99 %5lld us, max %6lld us\n",
-              idleMs, samples, delays[delays.size() / 2], delays[delays.size() * 99 / 100],
-              delays.back());
+  std::printf("after %4d ms idle, %4d bytes: %s\n", idleMs, samples,
+              LatencyFigures(delays).c_str());
   return true;
 }
 
