@@ -7,7 +7,6 @@
 
 #include "firmware_info.h"
 #include "main_window.h"
-#include "os_port.h"
 #include "port_list.h"
 #include "serial_link.h"
 #include "terminal.h"
@@ -49,20 +48,13 @@ int ListPortsCommand() {
   return 0;
 }
 
-// Says why a port cannot be used before anything is sent to it.
-bool PortUsable(const std::string& port) {
-  OsPortHandle handle;
-  std::string error;
-  if (OsOpenPort(port.c_str(), handle, error)) {
-    OsClosePort(handle);
-    return true;
-  }
+// Says why the port could not be opened when the version-up began: nothing was sent.
+void ReportOpenError(const std::string& port, const std::string& error) {
   std::fprintf(stderr, "kt90rx-downloader: cannot open %s: %s\n", port.c_str(), error.c_str());
   if (error == std::strerror(EACCES))
     std::fprintf(stderr,
                  "  Add yourself to the group that owns the device (usually 'dialout'):\n"
                  "  sudo usermod -aG dialout $USER, then log in again.\n");
-  return false;
 }
 
 bool ParseArguments(int argc, char** argv, int& exitCode) {
@@ -95,11 +87,13 @@ bool ParseArguments(int argc, char** argv, int& exitCode) {
 }  // namespace
 
 void ShowStatus(const char* text) {
+  if (SerialPort.LineLost.load()) SayLineLost();
   std::printf("%s\n", text);
   std::fflush(stdout);
 }
 
 void ShowMessage(const char* text, const char* caption) {
+  if (SerialPort.LineLost.load()) SayLineLost();
   std::printf("[%s] %s\n", caption, text);
   std::fflush(stdout);
   WaitForEnter();
@@ -124,12 +118,15 @@ int main(int argc, char** argv) {
     }
     ChosenPort = ports.front();
   }
-  if (!PortUsable(ChosenPort)) return 1;
   std::printf("port: %s\n", ChosenPort.c_str());
   TerminalStart();
   ShowStatus(text::Idle);
   VersionUpCommand();
+  bool lineLost = SerialPort.LineLost.load();
+  std::string openError = SerialPort.openError;
   QuitCommand();
   TerminalRestore();
+  if (lineLost) SayLineLost();
+  if (!openError.empty()) ReportOpenError(ChosenPort, openError);
   return VersionUpDisabled ? 0 : 1;
 }

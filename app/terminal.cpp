@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 termios SavedTerminal{};
 bool TerminalSaved = false;
+bool LineLostSaid = false;
 int SignalPipe[2] = {-1, -1};
 std::atomic<bool> SignalsAsEvents{false};
 
@@ -75,4 +77,13 @@ void WaitForEnter() {
     if (::read(STDIN_FILENO, &key, 1) != 1) return;
     if (key == '\r' || key == '\n') return;
   }
+}
+
+void SayLineLost() {
+  if (LineLostSaid) return;
+  LineLostSaid = true;
+  std::printf(
+      "\nThe adapter's serial device went away (unplugged, or the line hung up): nothing "
+      "more can be sent to it or heard from it.\n");
+  std::fflush(stdout);
 }

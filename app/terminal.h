@@ -24,3 +24,5 @@ void SetSignalsAsEvents(bool events);
 bool ReadKey(char& key);
 // Waits for Enter (on a terminal) so that the user has read a message.
 void WaitForEnter();
+// Tells the user, once, that the adapter's serial device went away.
+void SayLineLost();

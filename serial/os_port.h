@@ -7,11 +7,12 @@
 
 #include "os_types.h"
 
-// Opens the named port for exclusive read and write. On failure the handle is
-// NoPortHandle and `error` says why in the system's words.
+// Opens the named port for exclusive read and write, without waiting for carrier. On
+// failure the handle is NoPortHandle and `error` says why in the system's words.
 bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error);
 bool OsReadLineConfig(OsPortHandle handle, LineConfig& config);
-// Sets speed, 8 data bits and parity checking off in `config` and applies it.
+// Sets speed, 8 data bits and parity checking off in `config` and applies it once what
+// was written before has left the port.
 bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud);
 // The reader's time-outs: reads return what the driver holds, within 50 ms + 5 ms a byte.
 bool OsSetReaderTimeouts(OsPortHandle handle);
@@ -19,6 +20,13 @@ bool OsSetReaderTimeouts(OsPortHandle handle);
 bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors);
 void OsClearErrors(OsPortHandle handle);
 bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got);
+// Returns once the driver holds every byte; it does not wait until they are on the wire.
 bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count);
+// Waits until everything written has left the port.
+void OsDrainOutput(OsPortHandle handle);
+// Drops what was written but has not left the port yet.
+void OsDiscardOutput(OsPortHandle handle);
+// True when the device has gone away (unplugged, hung up): nothing more will pass.
+bool OsLineLost(OsPortHandle handle);
 void OsPurgeInput(OsPortHandle handle);
 void OsClosePort(OsPortHandle handle);

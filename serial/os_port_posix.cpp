@@ -4,8 +4,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "os_port.h"
 
@@ -15,6 +18,27 @@ namespace {
 // byte arrives, so the reader is as quick as one that spins, and an idle reader leaves
 // the cores to the rest.
 constexpr int WaitForInputMs = 2;
+// How long a write may wait for room in the driver before it looks again whether the
+// device is still there.
+constexpr int WaitForRoomMs = 100;
+
+// The descriptors whose exclusive mode this program set: only those have it cleared again
+// when they close. The UI thread opens and closes ports, the ReaderThread closes its own.
+std::mutex ExclusiveLock;
+std::vector<int> ExclusiveSet;
+
+void NoteExclusive(int fd) {
+  std::lock_guard<std::mutex> hold(ExclusiveLock);
+  ExclusiveSet.push_back(fd);
+}
+
+bool TakeExclusive(int fd) {
+  std::lock_guard<std::mutex> hold(ExclusiveLock);
+  auto found = std::find(ExclusiveSet.begin(), ExclusiveSet.end(), fd);
+  if (found == ExclusiveSet.end()) return false;
+  ExclusiveSet.erase(found);
+  return true;
+}
 
 speed_t SpeedCode(unsigned baud) {
   switch (baud) {
@@ -29,11 +53,57 @@ std::string Describe(int code) {
   return std::strerror(code);
 }
 
+// Root opens a port past another program's exclusive mode; it is still that program's.
+bool HeldExclusivelyByOthers(int fd) {
+  int exclusive = 0;
+  return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+// A port whose saved settings wait for carrier would block every later blocking read,
+// write and close of a line that has none: take the modem lines out of it first.
+bool IgnoreCarrier(int fd) {
+  termios settings;
+  if (::tcgetattr(fd, &settings) != 0) return false;
+  settings.c_cflag |= CLOCAL;
+  return ::tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+bool MakeBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Takes the port for this program alone; false with `error` when another program has it.
+bool TakePort(int fd, std::string& error) {
+  if (HeldExclusivelyByOthers(fd)) {
+    error = Describe(EBUSY);
+    return false;
+  }
+  // TIOCEXCL keeps other users out; root passes it, so the lock is what keeps a second
+  // instance of this tool out.
+  if (::ioctl(fd, TIOCEXCL) == 0) NoteExclusive(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = Describe(errno);
+    return false;
+  }
+  return true;
+}
+
+bool DeviceGone(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
+bool WaitForRoom(int fd) {
+  pollfd entry{fd, POLLOUT, 0};
+  int ready = ::poll(&entry, 1, WaitForRoomMs);
+  if (ready < 0) return errno == EINTR;
+  return ready == 0 || !DeviceGone(entry.revents);
+}
+
 }  // namespace
 
 bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
   handle = NoPortHandle;
-  int fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking, so that a line without carrier cannot hold the open forever.
+  int fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = Describe(errno);
     return false;
@@ -44,12 +114,13 @@ bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
     ::close(fd);
     return false;
   }
-  // TIOCEXCL keeps other users out; root passes it, so the lock is what keeps a second
-  // instance of this tool out.
-  ::ioctl(fd, TIOCEXCL);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (!TakePort(fd, error)) {
+    OsClosePort(fd);
+    return false;
+  }
+  if (!IgnoreCarrier(fd) || !MakeBlocking(fd)) {
     error = Describe(errno);
-    ::close(fd);
+    OsClosePort(fd);
     return false;
   }
   error.clear();
@@ -72,7 +143,8 @@ bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
   config.c_cc[VMIN] = 0;
   config.c_cc[VTIME] = 0;
   if (::cfsetspeed(&config, speed) != 0) return false;
-  return ::tcsetattr(handle, TCSANOW, &config) == 0;
+  // What is still queued goes out at the speed it was written for.
+  return ::tcsetattr(handle, TCSADRAIN, &config) == 0;
 }
 
 bool OsSetReaderTimeouts(OsPortHandle handle) {
@@ -88,15 +160,15 @@ bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& er
   int ready = ::poll(&entry, 1, WaitForInputMs);
   if (ready < 0) return errno == EINTR;
   if (ready == 0) return true;
-  if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    // The other end hung up: nothing will arrive; do not spin on the hang-up.
-    errors = 1;
-    ::usleep(WaitForInputMs * 1000);
-  }
   int waiting = 0;
-  if (::ioctl(handle, FIONREAD, &waiting) != 0) return false;
-  count = waiting > 0 ? static_cast<std::uint32_t>(waiting) : 0;
-  return true;
+  bool known = ::ioctl(handle, FIONREAD, &waiting) == 0;
+  count = known && waiting > 0 ? static_cast<std::uint32_t>(waiting) : 0;
+  if (count == 0 && DeviceGone(entry.revents)) {
+    // What arrived before the device went away has been read; nothing more will come.
+    errors = 1;
+    return false;
+  }
+  return known;
 }
 
 void OsClearErrors(OsPortHandle) {
@@ -111,24 +183,47 @@ bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::
   return true;
 }
 
+// Returns once the driver has queued every byte, without waiting for the wire: a UART or
+// USB driver waits for "sent" in scheduler ticks, which would cost a tick on every line.
 bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count) {
   if (handle == NoPortHandle) return false;
   std::uint32_t done = 0;
   while (done < count) {
     ssize_t n = ::write(handle, bytes + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::uint32_t>(n);
+    if (n > 0) {
+      done += static_cast<std::uint32_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      if (!WaitForRoom(handle)) return false;
+    } else {
+      return false;
+    }
   }
-  return ::tcdrain(handle) == 0 || errno == ENOTTY || errno == EINVAL;
+  return true;
+}
+
+void OsDrainOutput(OsPortHandle handle) {
+  if (handle != NoPortHandle) ::tcdrain(handle);
+}
+
+void OsDiscardOutput(OsPortHandle handle) {
+  if (handle != NoPortHandle) ::tcflush(handle, TCOFLUSH);
+}
+
+bool OsLineLost(OsPortHandle handle) {
+  if (handle == NoPortHandle) return false;
+  pollfd entry{handle, 0, 0};
+  return ::poll(&entry, 1, 0) == 1 && DeviceGone(entry.revents);
 }
 
 void OsPurgeInput(OsPortHandle handle) { ::tcflush(handle, TCIFLUSH); }
 
 void OsClosePort(OsPortHandle handle) {
   if (handle == NoPortHandle) return;
-  // The exclusive mode outlives this descriptor while anyone else holds the device open.
-  ::ioctl(handle, TIOCNXCL);
+  // The exclusive mode outlives this descriptor while anyone else holds the device open;
+  // a mode another program set is theirs to clear.
+  if (TakeExclusive(handle)) ::ioctl(handle, TIOCNXCL);
   ::flock(handle, LOCK_UN);
   ::close(handle);
 }

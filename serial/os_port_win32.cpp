@@ -86,6 +86,15 @@ bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count
   return WriteFile(handle, bytes, count, &written, nullptr) != FALSE && written == count;
 }
 
+// A synchronous WriteFile without write time-outs returns once the driver has sent the
+// bytes: nothing stays queued behind it to drain or to discard.
+void OsDrainOutput(OsPortHandle) {}
+void OsDiscardOutput(OsPortHandle) {}
+
+// Driver errors are cleared and otherwise ignored on this platform; a missing answer or
+// prompt is how a lost line shows.
+bool OsLineLost(OsPortHandle) { return false; }
+
 void OsPurgeInput(OsPortHandle handle) { PurgeComm(handle, PURGE_RXCLEAR); }
 
 void OsClosePort(OsPortHandle handle) {

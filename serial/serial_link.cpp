@@ -10,26 +10,46 @@ SerialPortRecord SerialPort;
 namespace {
 
 constexpr std::uint32_t ReadChunk = 100;
+// A reader whose device went away idles at this pace until it is stopped.
+constexpr std::uint32_t LostLineIdleMs = 10;
+
+void NoteIfLineLost(OsPortHandle port) {
+  if (OsLineLost(port)) SerialPort.LineLost.store(true);
+}
+
+// Sends what is still queued before the port closes; a lost line has nowhere to send it.
+void ReleasePort(OsPortHandle port) {
+  if (!SerialPort.LineLost.load()) OsDrainOutput(port);
+  OsClosePort(port);
+}
 
 void ReaderThread(void*) {
   OsPortHandle port = SerialPort.handle;
   OsSetReaderTimeouts(port);
   std::uint8_t chunk[ReadChunk];
   while (SerialPort.ReaderRunning.load(std::memory_order_acquire)) {
+    if (SerialPort.LineLost.load()) {
+      OsSleep(LostLineIdleMs);
+      continue;
+    }
     std::uint32_t waiting = 0, errors = 0;
-    if (!OsBytesWaiting(port, waiting, errors)) continue;
+    if (!OsBytesWaiting(port, waiting, errors)) {
+      NoteIfLineLost(port);
+      continue;
+    }
     if (errors != 0) OsClearErrors(port);
     std::uint32_t count = waiting < ReadChunk ? waiting : ReadChunk;
     if (count == 0) continue;
     std::uint32_t got = 0;
     if (!OsRead(port, chunk, count, got)) {
       OsClearErrors(port);
+      NoteIfLineLost(port);
       continue;
     }
     for (std::uint32_t i = 0; i < got; ++i) QueueByte(chunk[i]);
   }
   OsPurgeInput(port);
-  OsClosePort(port);
+  ReleasePort(port);
   SerialPort.handle = NoPortHandle;
   SerialPort.PortOpen = false;
 }
@@ -38,6 +58,7 @@ void ReaderThread(void*) {
 
 void OpenPort() {
   SerialPort.PortOpen = true;
+  SerialPort.LineLost.store(false);
   if (OsOpenPort(SerialPort.portName.c_str(), SerialPort.handle, SerialPort.openError))
     OsReadLineConfig(SerialPort.handle, SerialPort.lineConfig);
 }
@@ -52,7 +73,7 @@ void ClosePort() {
     StopReader();
   } else if (SerialPort.handle != NoPortHandle) {
     // A port that failed to open has no handle to close.
-    OsClosePort(SerialPort.handle);
+    ReleasePort(SerialPort.handle);
     SerialPort.handle = NoPortHandle;
   }
   SerialPort.PortOpen = false;
@@ -81,8 +102,11 @@ bool SendBytes(const void* bytes, std::size_t count) {
               static_cast<std::uint32_t>(count)))
     return true;
   OsClearErrors(SerialPort.handle);
+  NoteIfLineLost(SerialPort.handle);
   return false;
 }
+
+void DiscardOutput() { OsDiscardOutput(SerialPort.handle); }
 
 bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
   buffer.bytes.clear();
@@ -94,6 +118,9 @@ bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
     if (FetchByte(byte)) {
       buffer.bytes.push_back(static_cast<char>(byte));
       if (byte == '\n' && ++lineFeeds == 2 * replies) return true;
+    } else if (SerialPort.LineLost.load()) {
+      // Everything received before the device went away has been read: no answer can come.
+      return false;
     }
     if (OsTickCount() - start > limit) return false;
   }

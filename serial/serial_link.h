@@ -22,6 +22,9 @@ struct SerialPortRecord {
   // Why the last open failed, in the system's words (empty after a successful open).
   std::string openError;
   LineConfig lineConfig{};
+  // Set when the device went away (unplugged, hung up) by whichever thread noticed it;
+  // cleared when a port is opened. Nothing more will pass the line.
+  std::atomic<bool> LineLost{false};
   // Set by StartReader, cleared by StopReader; the reader reads it once a turn.
   std::atomic<bool> ReaderRunning{false};
   OsThread readerThread{};
@@ -35,6 +38,8 @@ void ClosePort();
 bool StartReader();
 void StopReader();
 bool SendBytes(const void* bytes, std::size_t count);
+// Drops what was sent but has not left the port yet (an aborted upload).
+void DiscardOutput();
 
 // A reply as AwaitReply collected it: every byte, NUL bytes included.
 struct ReplyText {

@@ -145,6 +145,9 @@ void UploadWorker(void* context) {
   EngineState e;
   while (!upload->stop.load() && Turn(e)) {
   }
+  // An upload stopped short leaves at most the line being written on its way out.
+  int phase = UploadPhase.load();
+  if (phase != PhaseCompleted && phase != PhaseFinished) DiscardOutput();
   UploadWorkerActive.store(false, std::memory_order_release);
 }
 

@@ -71,12 +71,6 @@ void ServeDisplay() {
   Served.notify_all();
 }
 
-bool PortHungUp() {
-  pollfd entry{SerialPort.handle, 0, 0};
-  return SerialPort.handle != NoPortHandle && ::poll(&entry, 1, 0) == 1 &&
-         (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
 int MsUntilTimer() {
   if (!TimerArmed) return 250;
   std::int32_t left = static_cast<std::int32_t>(TimerDue - OsTickCount());
@@ -114,8 +108,9 @@ void Open() {
   View = UploadViewRecord{};
 }
 
-void ReportHangUp() {
-  std::printf("\nThe adapter hung up the line; the upload cannot go on.\n");
+void ReportLineLost() {
+  SayLineLost();
+  std::printf("The upload cannot go on.\n");
   UploadContext.stop.store(true);
   EndUploadWindow();
 }
@@ -138,7 +133,7 @@ bool RunUploadWindow() {
       case Event::Timer: UploadWindowTimer(); break;
       case Event::None: break;
     }
-    if (IsOpen() && PortHungUp()) ReportHangUp();
+    if (IsOpen() && SerialPort.LineLost.load()) ReportLineLost();
   }
   EndUploadView();
   SetSignalsAsEvents(false);
