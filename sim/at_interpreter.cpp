@@ -84,6 +84,12 @@ const char* Answer(const std::string& text) {
 void RunCommand(const std::string& text, unsigned speed) {
   // The answer goes out at the speed the command came at.
   Adapter.speed = speed;
+  if (text == Adapter.options.vanishOn) {
+    // Unplugged as the command arrives: nothing answers it, and the line closes.
+    NoteCommand("at", text, speed, "none");
+    Adapter.hangupDue = true;
+    return;
+  }
   const char* answer = Answer(text);
   NoteCommand("at", text, speed, Adapter.options.noAnswer ? "none" : answer);
 }

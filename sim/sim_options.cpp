@@ -50,6 +50,7 @@ constexpr TextOption Texts[] = {
     {"--slave-file", &SimOptions::slaveFile},
     {"--expect-dir", &SimOptions::expectDir},
     {"--report", &SimOptions::reportFile},
+    {"--vanish-on", &SimOptions::vanishOn},
 };
 
 bool ParseNumber(const char* text, const NumberOption& option, long& value, std::string& error) {
@@ -79,7 +80,7 @@ int TakeValue(const char* arg, const char* value, SimOptions& options, std::stri
   for (const TextOption& text : Texts) {
     if (std::strcmp(arg, text.name) != 0) continue;
     if (value == nullptr || *value == '\0') {
-      error = std::string(text.name) + " wants a path";
+      error = std::string(text.name) + " wants a value";
       return -1;
     }
     options.*text.field = value;
@@ -148,6 +149,8 @@ How the adapter behaves (scenarios; they combine where that makes sense):
   --chatter BYTES       the loader sends BYTES bytes of text during each image
   --hangup-after N      the adapter goes away (the terminal's master side closes)
                         after N image lines; the report is then written
+  --vanish-on COMMAND   the adapter goes away, as an unplugged device does, when it
+                        receives the AT command COMMAND (for example AATI5), unanswered
   --help                show this text
 )";
 }

@@ -1,8 +1,12 @@
 // kt90rx-downloader end to end against the simulated adapter: what the user is shown,
 // the exit status, and what the adapter received.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -91,13 +95,69 @@ TEST(DownloaderAbort, InterruptDuringTheUploadSkipsTheFinalCheck) {
   EXPECT_EQ(ReportCount(sim.report, "\"AAT&F&WI5\""), 0) << sim.report;
 }
 
-TEST(DownloaderAbort, HangUpDuringTheUploadEndsTheRun) {
+// A USB adapter pulled out: the simulator closes both ends of its terminal, so the port's
+// reads and writes fail as a removed device's do.
+TEST(DownloaderLineLost, TheDeviceVanishingAtAnyMomentEndsTheRunWithAPlainMessage) {
+  struct Case {
+    const char* moment;
+    std::vector<std::string> simOptions;
+    const char* alsoShown;
+  } cases[] = {
+      {"adapter check", {"--vanish-on", "AATI5"}, text::ModelConfirmed},
+      {"upload", {"--hangup-after", "200"}, "The upload cannot go on"},
+      {"final check", {"--vanish-on", "AAT&F&WI5"}, text::CheckingVersion},
+  };
+  for (const Case& c : cases) {
+    SimProcess sim;
+    ASSERT_TRUE(StartSim(sim, c.simOptions));
+    DownloaderRun run = RunDownloader(sim.slavePath);
+    StopSim(sim);
+    EXPECT_EQ(run.exitStatus, 1) << c.moment << "\n" << run.output;
+    EXPECT_NE(run.output.find("went away (unplugged, or the line hung up)"), std::string::npos)
+        << c.moment << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.alsoShown), std::string::npos) << c.moment << "\n" << run.output;
+    EXPECT_EQ(run.output.find(text::Completed), std::string::npos) << c.moment;
+  }
+}
+
+// The port is taken by another program between the listing and the version-up.
+TEST(DownloaderCommandLine, APortHeldByAnotherProgramIsReportedAndNothingIsSent) {
   SimProcess sim;
-  ASSERT_TRUE(StartSim(sim, {"--hangup-after", "200"}));
+  ASSERT_TRUE(StartSim(sim, {}));
+  int holder = ::open(sim.slavePath.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
   DownloaderRun run = RunDownloader(sim.slavePath);
-  StopSim(sim);
+  ::close(holder);
+  ASSERT_TRUE(StopSim(sim));
   EXPECT_EQ(run.exitStatus, 1) << run.output;
-  EXPECT_NE(run.output.find("hung up"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("cannot open " + sim.slavePath + ": the port is in use by another program"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(ReportCount(sim.report, "\"AATE\""), 0) << sim.report;
+}
+
+// A line without carrier on a driver that waits for one in a blocking open (a bare UART,
+// an unconnected rfcomm device), modelled by a preloaded driver model: the tool neither
+// hangs in the open nor in the exchange that follows.
+TEST(DownloaderOnRealDrivers, OpeningALineWithoutCarrierDoesNotWait) {
+  SimProcess sim;
+  ASSERT_TRUE(StartSim(sim, {"--wrong-model"}));
+  const std::string device = "/dev/ttyKTmodel0";
+  ::setenv("LD_PRELOAD", KT90_UART_MODEL_PATH, 1);
+  ::setenv("KT90_MODEL_DEVICE", device.c_str(), 1);
+  ::setenv("KT90_MODEL_TARGET", sim.slavePath.c_str(), 1);
+  // The model carries no sanitizer runtime of its own and is loaded ahead of it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asanOptions = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+  ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+  DownloaderRun run = RunDownloader(device);
+  ::unsetenv("LD_PRELOAD");
+  ASSERT_TRUE(StopSim(sim));
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find(Box(text::CaptionError, text::WrongModel)), std::string::npos)
+      << run.output;
+  EXPECT_EQ(ReportCount(sim.report, "\"AATI2\""), 1) << sim.report;
 }
 
 TEST(DownloaderOnTerminal, EscAnsweredNoLetsTheUploadComplete) {

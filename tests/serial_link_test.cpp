@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <chrono>
 #include <string>
@@ -156,6 +157,47 @@ TEST(SerialLink, PortsThatCannotBeUsedFailCleanly) {
     EXPECT_EQ(SerialPort.handle, NoPortHandle);
   }
   EXPECT_TRUE(FakeMainWindow.messages.empty());
+}
+
+TEST_F(SerialLinkOnPty, AVanishedDeviceEndsTheWaitAtOnceAndKeepsWhatArrivedBefore) {
+  ASSERT_TRUE(StartReader());
+  WriteMaster(pty, "\r\nOK\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Both ends gone, as when a USB adapter is pulled out: reads and writes fail from now on.
+  ClosePtyPair(pty);
+  ReplyText reply;
+  auto start = Clock::now();
+  EXPECT_FALSE(AwaitReply(reply, 4, 2));
+  EXPECT_LT(MsSince(start), 2000) << "gave up on the vanished device, not on the time limit";
+  EXPECT_EQ(reply.bytes, "\r\nOK\r\n");
+  EXPECT_TRUE(SerialPort.LineLost.load());
+  EXPECT_FALSE(SendBytes("AATE\r", 5));
+  StopReader();
+  EXPECT_FALSE(SerialPort.PortOpen);
+}
+
+bool HeldExclusively(int fd) {
+  int exclusive = 0;
+  return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+TEST(PortOpen, ExclusiveModeIsLeftToTheProgramThatSetIt) {
+  PtyPair pty;
+  ASSERT_TRUE(OpenPtyPair(pty));
+  OsPortHandle handle;
+  std::string error;
+  // Another program holds the port exclusively (root passes the kernel's own check).
+  ASSERT_EQ(::ioctl(pty.keeper, TIOCEXCL), 0);
+  EXPECT_FALSE(OsOpenPort(pty.slavePath.c_str(), handle, error));
+  EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+  EXPECT_TRUE(HeldExclusively(pty.keeper)) << "the other program's exclusive mode was cleared";
+  // Nobody else holds it: this program's own mode lasts while it has the port.
+  ASSERT_EQ(::ioctl(pty.keeper, TIOCNXCL), 0);
+  ASSERT_TRUE(OsOpenPort(pty.slavePath.c_str(), handle, error)) << error;
+  EXPECT_TRUE(HeldExclusively(pty.keeper));
+  OsClosePort(handle);
+  EXPECT_FALSE(HeldExclusively(pty.keeper));
+  ClosePtyPair(pty);
 }
 
 TEST(SerialLink, PauseTenthsWaitsJustOverItsSpan) {
