@@ -19,28 +19,17 @@ wake=$(build/native/bench/pty_wake_bench 300)
 echo_trips=$(build/native/bench/pty_echo_bench 1000)
 gaps=$(build/native/bench/cpu_gap_bench 20)
 
-build/native/sim/kt90rx-sim --slave-file "$out/slave" --report "$out/report.json" \
-  --expect-dir resources/firmware --timeout 600 >/dev/null &
-sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$out/slave" ] && break; sleep 0.05; done
-/usr/bin/time -f '%e %U %S %M' -o "$out/time" \
-  build/native/kt90rx-downloader --port "$(cat "$out/slave")" >"$out/run.log" 2>&1
-kill $sim; wait $sim 2>/dev/null || true
-trap - EXIT
-read -r wall user sys rss <"$out/time"
-
-# The floor: every image byte but the line feeds on the wire at 11520 bytes/s, plus the
-# pauses and timers the version-up mandates: 800 ms busy pause, three 1000 ms steps,
-# thirteen 1000 ms pauses after the loader's prompts, the window's 3000 ms and 1000 ms,
-# 1000 + 2000 ms before the final check and 100 ms after it.
-image_bytes=$(cat resources/firmware/UDATA?.hex | wc -c)
-line_feeds=$(cat resources/firmware/UDATA?.hex | wc -l)
-floor=$(awk -v b="$image_bytes" -v l="$line_feeds" 'BEGIN { printf "%.1f", (b - l) / 11520 + 0.8 + 3 + 13 + 4 + 3 + 0.1 }')
+floor=$(bash scripts/paced_run.sh build/native/kt90rx-downloader "$out/plain")
+read -r wall user sys rss <"$out/plain/time"
+bash scripts/paced_run.sh build/native/kt90rx-downloader "$out/model" uart-model >/dev/null
+read -r model_wall model_user model_sys model_rss <"$out/model/time"
+model_over=$(awk -v w="$model_wall" -v f="$floor" 'BEGIN { printf "%.1f", (w - f) / f * 100 }')
+model_counts=$(cat "$out/model/model-counts")
+model_ok=$(grep -o '"ok": *[a-z]*' "$out/model/report.json" | head -n 1)
 over=$(awk -v w="$wall" -v f="$floor" 'BEGIN { printf "%.1f", (w - f) / f * 100 }')
 linux_size=$(stat -c %s build/native/kt90rx-downloader)
 exe_size=$(stat -c %s build/win32/kt90rx-downloader.exe)
-report_ok=$(grep -o '"ok": *[a-z]*' "$out/report.json" | head -n 1)
+report_ok=$(grep -o '"ok": *[a-z]*' "$out/plain/report.json" | head -n 1)
 
 {
   echo "# Benchmarks"
@@ -112,6 +101,28 @@ report_ok=$(grep -o '"ok": *[a-z]*' "$out/report.json" | head -n 1)
   echo "The floor counts the wire time and the timers one after the other; in a real run the"
   echo "last bytes (up to ~20 KB the line still holds) drain while the upload window's closing"
   echo "timers already run, so a run can come in slightly under it."
+  echo
+  echo "## The same run on a real serial driver's terms"
+  echo
+  echo "A pseudo-terminal drains at once; a UART or USB serial driver waits for \"sent\" in"
+  echo "scheduler ticks. The same paced run with the program's drains priced by a preloaded"
+  echo "model of such a driver (\`tests/uart_model\`: a drain costs the queued bytes' wire time"
+  echo "at the port's speed, rounded up to whole 4 ms ticks; \`scripts/paced_run.sh"
+  echo "build/native/kt90rx-downloader OUT uart-model\`). Goal: within 1 % of the floor."
+  echo
+  echo "| figure | value |"
+  echo "|---|---|"
+  echo "| wall time | $model_wall s |"
+  echo "| over the floor ($floor s) | $model_over % |"
+  echo "| simulator's verdict | $model_ok |"
+  echo
+  echo "What the program asked of the driver over the whole run (one upload):"
+  echo
+  echo '```'
+  echo "$model_counts"
+  echo '```'
+  echo
+  cat docs/uart-model-before.md
   echo
   echo "## Sizes"
   echo
