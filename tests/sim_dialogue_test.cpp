@@ -79,7 +79,9 @@ TEST_F(SimTest, HappyDialogueFillsAllSixPartsAndPassesTheFinalCheck) {
   // and its answer shows that the last image has been taken in.
   EXPECT_EQ(Exchange(sim, 115200, "AATE\r", "OK\r\n", AnswerMs), "\r\nOK\r\n");
   EXPECT_EQ(LineFeeds(Exchange(sim, 38400, "AAT&F&WI5\r", "OK\r\n", AnswerMs)), 4);
-  EXPECT_EQ(TerminateSim(sim), 0);
+  // This script keeps none of the tool's pauses and probes after the sixth part, so the
+  // conversation is not ok (its rules have their own table); the memory and lines are.
+  EXPECT_EQ(TerminateSim(sim), 1);
 
   std::string report = ReadReport(sim);
   for (int k = 0; k < Parts; ++k) {
@@ -93,7 +95,9 @@ TEST_F(SimTest, HappyDialogueFillsAllSixPartsAndPassesTheFinalCheck) {
   EXPECT_EQ(NumberField(ReportLine(report, "\"text\": \"AATI2\""), "speed"), 38400);
   EXPECT_EQ(NumberField(ReportLine(report, "\"text\": \"AAT*VER2\""), "speed"), 115200);
   EXPECT_TRUE(Holds(report, "\"final_check\": {\"received\": true, \"answered\": true}"));
-  EXPECT_TRUE(Holds(report, "\"ok\": true")) << report;
+  std::string problems = ReportLine(report, "\"problems\"");
+  EXPECT_TRUE(Holds(problems, "pause before AATI2")) << problems;
+  EXPECT_FALSE(Holds(problems, "UDATA")) << problems;
 }
 
 TEST_F(SimTest, PartsUnlikeTheExpectedImagesFailTheRun) {
