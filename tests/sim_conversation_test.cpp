@@ -15,6 +15,8 @@ constexpr int Parts = 6;
 // A little over the tool's pauses, well under their upper bounds.
 constexpr useconds_t PauseUs = 1'100'000;
 constexpr useconds_t FinalCheckPauseUs = 3'200'000;
+// Time for the fast simulator to read what was sent, before the port changes speed.
+constexpr useconds_t SettleUs = 300'000;
 
 enum class Fault {
   None,
@@ -90,6 +92,8 @@ void SendPart(SimRun& sim, int k, Fault fault, unsigned speed) {
   if (k == 0 && fault == Fault::LineAtTheCommandSpeed) {
     ASSERT_TRUE(SetPortSpeed(sim, 38400));
     ASSERT_TRUE(SendText(sim, lines[0] + "\r"));
+    // The simulator takes a byte's speed from the port as it reads it.
+    usleep(SettleUs);
     ASSERT_TRUE(SetPortSpeed(sim, speed));
     lines.erase(lines.begin());
   }
@@ -177,8 +181,8 @@ const Row Rows[] = {
      Until::FirstPart,
      false,
      false,
-     {"\"Y\" to the erase question before it was asked",
-      "\"Y\" to the question for UDATA9 before it was asked",
+     {"\\\"Y\\\" to the erase question before it was asked",
+      "\\\"Y\\\" to the question for UDATA9 before it was asked",
       "image lines before \\\"--> Please UPLOAD\\\""}},
     {"NoPauseBeforeIdentify",
      Fault::NoPauseBeforeIdentify,
