@@ -25,8 +25,7 @@ const char* const Commands[] = {"AATE", "AATI2", "AATI5", "AAT*VER2", "AAT&F&WI5
 enum class Prompt { None, Erase, Select, Upload };
 
 struct Walk {
-  Walk(const ConversationLog& log, const ConversationExpectations& wanted,
-       ConversationVerdict& out)
+  Walk(const ConversationLog& log, const ConversationExpectations& wanted, ConversationVerdict& out)
       : talk(log), expect(wanted), verdict(out) {}
   const ConversationLog& talk;
   const ConversationExpectations& expect;
@@ -266,6 +265,7 @@ void TakeLine(Walk& walk, const ToolUtterance& said) {
   }
   LinePause(walk, said);
   walk.lines[k].push_back(said.text);
+  walk.verdict.lastImageLineMs = said.endMs;
   HexRecord record;
   if (ParseHexRecord(said.text.data(), said.text.size(), record) == RecordVerdict::End) {
     walk.partDone[k] = true;

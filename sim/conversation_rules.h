@@ -21,6 +21,7 @@ struct ConversationVerdict {
   std::vector<std::string> problems;
   std::vector<PauseMeasure> pauses;
   std::vector<int> outsideImages;  // the tool's utterances that are not image lines
+  long long lastImageLineMs = -1;
 };
 
 struct ConversationExpectations {

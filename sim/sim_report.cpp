@@ -126,6 +126,7 @@ std::string ReportText(const RunSummary& summary) {
            Field("ended_by", Quoted(summary.endedBy)),
            Field("duration_ms", summary.durationMs),
            Field("started_unix_ms", StartedUnixMs(summary.durationMs)),
+           Field("last_image_line_ms", Judged.lastImageLineMs),
            Field("garbage_bytes", Log.garbageBytes),
            Field("ignored_bytes", Log.ignoredBytes),
            Field("unknown_commands", Log.unknownCommands),
