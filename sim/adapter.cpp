@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "conversation_log.h"
 #include "session_log.h"
 
 AdapterState Adapter;
@@ -19,6 +20,7 @@ void StartAdapter(const SimOptions& options) {
   Adapter = AdapterState{};
   Adapter.options = options;
   Log = SessionLog{};
+  Talk = ConversationLog{};
   for (PartMemory& part : Flash) ErasePart(part);
   // An adapter left in its loader by an earlier, broken upload: the loader waits for the
   // answer to its erase question and says nothing until a line arrives.
@@ -27,6 +29,7 @@ void StartAdapter(const SimOptions& options) {
 
 void AdapterReceive(unsigned char byte, unsigned byteSpeed, long long ms) {
   Adapter.nowMs = ms;
+  HearByte(byte, byteSpeed, ms);
   if (Adapter.mode == AdapterMode::Commands) {
     CommandByte(byte, byteSpeed);
     return;
@@ -48,6 +51,7 @@ bool Emit(const char* bytes, std::size_t count, int gapMs) {
     unsigned char value = static_cast<unsigned char>(bytes[i]);
     Adapter.outgoing.push_back({value, Adapter.speed, i == 0 ? 0 : gapMs});
   }
+  Adapter.outgoing.back().said = NoteSaid(bytes, count, Adapter.nowMs);
   return true;
 }
 

@@ -26,6 +26,7 @@ struct OutByte {
   int gapMs;       // pause before the byte goes out (split prompts)
   long long dueMs = 0;  // not before this time since the simulator started (busy loader)
   const char* promptEnd = nullptr;  // on a loader prompt's last byte: which prompt
+  int said = -1;  // on an utterance's last byte: its number in the conversation log
 };
 
 struct AdapterState {

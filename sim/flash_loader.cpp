@@ -1,6 +1,7 @@
 #include <string>
 
 #include "adapter.h"
+#include "conversation_log.h"
 #include "hex_record.h"
 #include "session_log.h"
 
@@ -96,6 +97,7 @@ void AnswerByte(unsigned char byte) {
   const char* step = StepName();
   unsigned speed = Adapter.speed;
   if (IsAnswer(byte)) {
+    HeardAnswer();
     FlushStray(step, speed, "ignored");
     const char* answer = TakeAnswer(byte);
     NoteCommand(step, std::string(1, static_cast<char>(byte)), speed, answer);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "adapter.h"
+#include "conversation_log.h"
 #include "expected_images.h"
 #include "pty_link.h"
 #include "serve.h"
@@ -32,6 +33,7 @@ bool Prepare(const SimOptions& options, PtyLink& link, std::string& error) {
 int Finish(const SimOptions& options, const RunSummary& summary) {
   // Bytes of an unfinished line are listed too: they are part of what the tool sent.
   FlushStray(Adapter.mode == AdapterMode::Commands ? "at" : "loader", Adapter.speed, "unfinished");
+  FinishHearing();
   std::string error;
   if (!options.reportFile.empty() && !WriteSimReport(options.reportFile, summary, error)) {
     return Fail(error);

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "adapter.h"
+#include "conversation_log.h"
 #include "session_log.h"
 
 namespace {
@@ -77,6 +78,11 @@ void NotePromptSent(LineClock& clock, std::size_t sent) {
   }
 }
 
+void NoteUtterancesSent(const LineClock& clock, std::size_t sent) {
+  long long ms = Millis(clock.lastSentAt);
+  for (std::size_t i = 0; i < sent; ++i) NoteSaidSent(Adapter.outgoing[i].said, ms);
+}
+
 // The speed is read as the bytes are taken: what the tool's port is set to then is the
 // speed they travelled at.
 bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
@@ -114,6 +120,7 @@ bool SendBytes(const PtyLink& link, LineClock& clock, bool fast) {
   if (garbled) Log.garbledOutputBytes += sent;
   clock.lastSentAt = Clock::now();
   NotePromptSent(clock, static_cast<std::size_t>(sent));
+  NoteUtterancesSent(clock, static_cast<std::size_t>(sent));
   Adapter.outgoing.erase(Adapter.outgoing.begin(), Adapter.outgoing.begin() + sent);
   if (!fast) clock.sendFreeAt = clock.lastSentAt + LineTime(sent, first.speed);
   return true;

@@ -34,6 +34,7 @@ constexpr FlagOption Flags[] = {
     {"--silent-loader", &SimOptions::silentLoader},
     {"--nul-prompts", &SimOptions::nulPrompts},
     {"--no-final-check", &SimOptions::noFinalCheck},
+    {"--expect-final-check", &SimOptions::expectFinalCheck},
     {"--help", &SimOptions::help},
 };
 
@@ -119,15 +120,17 @@ const char* SimUsage() {
 Plays a KT90RX adapter (its AT interpreter and its flash loader) on a pseudo-terminal.
 The first line of standard output is the path of the terminal's slave side; open it
 as the adapter's serial port. Serves until SIGTERM or SIGINT, the time limit, or a
-hang-up scenario, then writes the report and exits: 0 when nothing the tool sent was
-malformed (and, with --expect-dir, every part matches), 1 otherwise, 2 on a usage or
-setup error.
+hang-up scenario, then writes the report and exits: 0 when the conversation kept the
+adapter's rules (order, speeds, pauses, line ends, once-only steps) and nothing the tool
+sent was malformed (and, with --expect-dir, every part matches line by line), 1 otherwise,
+2 on a usage or setup error.
 
 Where things go:
   --slave-file F        also write the slave's path to F (made whole by a rename)
   --report F            write the JSON report to F when the run ends
   --expect-dir DIR      DIR holds UDATA9.hex .. UDATAE.hex; the report tells per part
                         whether the received memory equals what the file describes
+  --expect-final-check  the run is to end with the final check: without it, not ok
   --timeout SECONDS     end after SECONDS (default 900)
   --fast                no pacing: read and write as fast as the terminal goes
                         (by default both run at the line rate, bps / 10 bytes a second)

@@ -20,6 +20,7 @@ struct SimOptions {
   bool silentLoader = false;
   bool nulPrompts = false;
   bool noFinalCheck = false;
+  bool expectFinalCheck = false;
   long chatterBytes = 0;
   long hangupAfterLines = 0;
   long splitPromptMs = 0;

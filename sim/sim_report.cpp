@@ -1,9 +1,11 @@
 #include "sim_report.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
 #include "adapter.h"
+#include "conversation_rules.h"
 #include "expected_images.h"
 #include "session_log.h"
 
@@ -78,12 +80,41 @@ std::string PromptAnswerItem(std::size_t i) {
 }
 std::string PartItem(std::size_t i) { return PartJson(static_cast<int>(i)); }
 
+ConversationVerdict Judged;
+
+std::string PauseItem(std::size_t i) {
+  const PauseMeasure& pause = Judged.pauses[i];
+  std::string most = pause.most < 0 ? "null" : std::to_string(pause.most);
+  return "{" + Field("name", Quoted(pause.name)) + ", " + Field("ms", pause.ms) + ", " +
+         Field("least", pause.least) + ", " + Field("most", most) + "}";
+}
+
+std::string UtteranceItem(std::size_t i) {
+  const ToolUtterance& said = Talk.tool[Judged.outsideImages[i]];
+  return "{" + Field("ms", said.startMs) + ", " + Field("speed", said.speed) + ", " +
+         Field("text", Quoted(said.text)) + ", " + Field("ended_by_return", Flag(said.endedByReturn)) + "}";
+}
+
+ConversationVerdict JudgeThisRun() {
+  ConversationExpectations expect;
+  expect.finalCheck = Adapter.options.expectFinalCheck;
+  if (ExpectedGiven) expect.images = ExpectedLines;
+  return JudgeConversation(Talk, expect);
+}
+
+// The wall clock at the simulator's start, so that others can place its times.
+long long StartedUnixMs(long long durationMs) {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() - durationMs;
+}
+
 void AddCount(std::vector<std::string>& problems, long count, const std::string& what) {
   if (count > 0) problems.push_back(std::to_string(count) + " " + what);
 }
 
 std::string ReportText(const RunSummary& summary) {
   std::vector<std::string> problems = RunProblems();
+  Judged = JudgeThisRun();
   // The verdict comes first, where a reader looking for "ok" finds it before any text the
   // tool sent.
   std::string out = "{\n";
@@ -94,6 +125,8 @@ std::string ReportText(const RunSummary& summary) {
            Field("slave", Quoted(summary.slavePath)),
            Field("ended_by", Quoted(summary.endedBy)),
            Field("duration_ms", summary.durationMs),
+           Field("started_unix_ms", StartedUnixMs(summary.durationMs)),
+           Field("last_image_line_ms", Judged.lastImageLineMs),
            Field("garbage_bytes", Log.garbageBytes),
            Field("ignored_bytes", Log.ignoredBytes),
            Field("unknown_commands", Log.unknownCommands),
@@ -109,6 +142,8 @@ std::string ReportText(const RunSummary& summary) {
   out += ListJson("commands", Log.commands.size(), CommandItem);
   out += ListJson("parts", PartCount, PartItem);
   out += ListJson("prompt_answers", Log.promptAnswers.size(), PromptAnswerItem);
+  out += ListJson("pauses", Judged.pauses.size(), PauseItem);
+  out += ListJson("utterances", Judged.outsideImages.size(), UtteranceItem);
   out += "  " + Field("final_check", "{" + Field("received", Flag(Log.finalCheckReceived)) + ", " +
                                          Field("answered", Flag(Log.finalCheckAnswered)) + "}");
   return out + "\n}\n";
@@ -132,6 +167,7 @@ std::vector<std::string> RunProblems() {
                          std::to_string(difference));
     }
   }
+  for (const std::string& problem : JudgeThisRun().problems) problems.push_back(problem);
   return problems;
 }
 

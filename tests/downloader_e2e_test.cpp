@@ -32,6 +32,20 @@ struct Scenario {
   bool finalCheck;                    // "AAT&F&WI5" received
 };
 
+// A run that ends before the images are in leaves the parts short of them; nothing else in
+// the adapter's verdict is explained by an early end.
+const std::vector<std::string> EndedEarly = {"differs from the expected image", " lines received"};
+
+std::string Listed(const std::vector<std::string>& problems) {
+  std::string text;
+  for (const std::string& problem : problems) text += problem + "\n";
+  return text;
+}
+
+std::string CommandNeedle(const char* command) {
+  return std::string("\"text\": \"") + command + "\", \"answer\"";
+}
+
 const Scenario Scenarios[] = {
     {"happy path", {}, 0, {text::ModelConfirmed, text::UploadDone, text::Completed}, {}, 1,
      true, true},
@@ -61,7 +75,9 @@ class Downloader : public ::testing::TestWithParam<Scenario> {};
 TEST_P(Downloader, Scenario) {
   const Scenario& s = GetParam();
   SimProcess sim;
-  ASSERT_TRUE(StartSim(sim, s.simOptions));
+  std::vector<std::string> options = s.simOptions;
+  if (s.finalCheck) options.push_back("--expect-final-check");
+  ASSERT_TRUE(StartSim(sim, options));
   DownloaderRun run = RunDownloader(sim.slavePath);
   OsPortHandle again;
   std::string error;
@@ -71,9 +87,10 @@ TEST_P(Downloader, Scenario) {
   EXPECT_EQ(run.exitStatus, s.exitStatus) << run.output;
   for (const std::string& text : s.shown) EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
   for (const std::string& text : s.notShown) EXPECT_EQ(run.output.find(text), std::string::npos) << text;
-  EXPECT_EQ(ReportCount(sim.report, "\"AATI2\""), s.identifies) << sim.report;
+  EXPECT_EQ(ReportCount(sim.report, CommandNeedle("AATI2")), s.identifies) << sim.report;
   EXPECT_EQ(ReportField(sim.report, "ok") == "true", s.uploaded) << sim.report;
-  EXPECT_EQ(ReportCount(sim.report, "\"AAT&F&WI5\"") == 1, s.finalCheck) << sim.report;
+  EXPECT_EQ(Listed(UnexplainedProblems(sim.report, EndedEarly)), "") << sim.report;
+  EXPECT_EQ(ReportCount(sim.report, CommandNeedle("AAT&F&WI5")) == 1, s.finalCheck) << sim.report;
 }
 
 INSTANTIATE_TEST_SUITE_P(AgainstSimulator, Downloader, ::testing::ValuesIn(Scenarios),
@@ -92,7 +109,8 @@ TEST(DownloaderAbort, InterruptDuringTheUploadSkipsTheFinalCheck) {
   EXPECT_EQ(run.exitStatus, 1) << run.output;
   EXPECT_NE(run.output.find(text::AskAbort), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find(text::CheckingVersion), std::string::npos);
-  EXPECT_EQ(ReportCount(sim.report, "\"AAT&F&WI5\""), 0) << sim.report;
+  EXPECT_EQ(ReportCount(sim.report, CommandNeedle("AAT&F&WI5")), 0) << sim.report;
+  EXPECT_EQ(Listed(UnexplainedProblems(sim.report, EndedEarly)), "") << sim.report;
 }
 
 // A USB adapter pulled out: the simulator closes both ends of its terminal, so the port's
@@ -117,6 +135,8 @@ TEST(DownloaderLineLost, TheDeviceVanishingAtAnyMomentEndsTheRunWithAPlainMessag
         << c.moment << "\n" << run.output;
     EXPECT_NE(run.output.find(c.alsoShown), std::string::npos) << c.moment << "\n" << run.output;
     EXPECT_EQ(run.output.find(text::Completed), std::string::npos) << c.moment;
+    EXPECT_EQ(Listed(UnexplainedProblems(sim.report, EndedEarly)), "") << c.moment << "\n"
+                                                                       << sim.report;
   }
 }
 
@@ -158,11 +178,12 @@ TEST(DownloaderOnRealDrivers, OpeningALineWithoutCarrierDoesNotWait) {
   EXPECT_NE(run.output.find(Box(text::CaptionError, text::WrongModel)), std::string::npos)
       << run.output;
   EXPECT_EQ(ReportCount(sim.report, "\"AATI2\""), 1) << sim.report;
+  EXPECT_EQ(Listed(UnexplainedProblems(sim.report, EndedEarly)), "") << sim.report;
 }
 
 TEST(DownloaderOnTerminal, EscAnsweredNoLetsTheUploadComplete) {
   SimProcess sim;
-  ASSERT_TRUE(StartSim(sim, {}));
+  ASSERT_TRUE(StartSim(sim, {"--expect-final-check"}));
   const char* const prompts[] = {text::Uploading, "[y/N]"};
   const char* const keys[] = {"\x1b", "n"};
   DownloaderRun run = RunDownloaderOnTerminal(sim.slavePath, prompts, keys, 2);

@@ -16,7 +16,8 @@ long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Brings the loader to "--> Please UPLOAD" for the first part, at the given speed.
+// Brings the loader to "--> Please UPLOAD" for the first part, at the given speed. It skips
+// the adapter check and the pauses: the conversation is never ok after it.
 void ReachFirstUpload(SimRun& sim, unsigned speed) {
   ASSERT_TRUE(Holds(Exchange(sim, speed, "AAT*VER2\r", "Y or N", AnswerMs), "Y or N"));
   ASSERT_TRUE(Holds(Exchange(sim, speed, "Y", "Y or S ?", AnswerMs), "Y or S ?"));
@@ -111,7 +112,7 @@ TEST_F(SimTest, AnswersSentWhileThePortIsAtAnotherSpeedArriveAsGarbage) {
   std::string rest = ReceiveCount(sim, 20000 - clean.size(), 15000);
   EXPECT_EQ(clean.find('\xFF'), std::string::npos);
   EXPECT_NE(rest.find('\xFF'), std::string::npos);
-  EXPECT_EQ(TerminateSim(sim), 0);
+  EXPECT_EQ(TerminateSim(sim), 1);
   EXPECT_GT(NumberField(ReadReport(sim), "garbled_output_bytes"), 0);
 }
 
@@ -122,7 +123,7 @@ TEST_F(SimTest, HangupAfterTheGivenLinesClosesTheLineAndReports) {
   std::string image;
   for (std::uint16_t address : {0x00, 0x10, 0x20}) image += DataRecord(address, {1, 2}) + "\r";
   ASSERT_TRUE(SendText(sim, image));
-  EXPECT_EQ(AwaitSimExit(sim, AnswerMs), 0);
+  EXPECT_EQ(AwaitSimExit(sim, AnswerMs), 1);
   char byte;
   ssize_t got = ::read(sim.port, &byte, 1);
   EXPECT_TRUE(got == 0 || (got < 0 && errno != EAGAIN)) << "the port still looks alive";
@@ -163,7 +164,7 @@ TEST_F(SimTest, DelayedPromptsAndTheTimedAnswers) {
   start = Clock::now();
   EXPECT_TRUE(Holds(Exchange(sim, 115200, "Y", "Y or S ?", AnswerMs), "Y or S ?"));
   EXPECT_GE(MsSince(start), 300);
-  EXPECT_EQ(TerminateSim(sim), 0);
+  EXPECT_EQ(TerminateSim(sim), 1);
   std::string report = ReadReport(sim);
   long erase = NumberField(ReportLine(report, "\"prompt\": \"erase\""), "us");
   EXPECT_GE(erase, 200'000) << report;

@@ -93,3 +93,37 @@ int ReportCount(const std::string& report, const std::string& text) {
     ++count;
   return count;
 }
+
+std::vector<std::string> ReportProblems(const std::string& report) {
+  std::vector<std::string> problems;
+  std::size_t at = report.find("\"problems\": [");
+  if (at == std::string::npos) return problems;
+  std::string item;
+  bool inside = false;
+  for (std::size_t i = report.find('[', at) + 1; i < report.size(); ++i) {
+    char c = report[i];
+    if (!inside && c == ']') break;
+    if (inside && c == '\\') {
+      item += report.substr(i, 2);
+      ++i;
+    } else if (c == '"') {
+      if (inside) problems.push_back(item);
+      item.clear();
+      inside = !inside;
+    } else if (inside) {
+      item += c;
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> UnexplainedProblems(const std::string& report,
+                                             const std::vector<std::string>& explained) {
+  std::vector<std::string> left;
+  for (const std::string& problem : ReportProblems(report)) {
+    bool known = false;
+    for (const std::string& reason : explained) known = known || problem.find(reason) != std::string::npos;
+    if (!known) left.push_back(problem);
+  }
+  return left;
+}

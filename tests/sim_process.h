@@ -20,5 +20,10 @@ bool StopSim(SimProcess& sim);
 
 // The raw text of a JSON field's value in the report ("true", "12", "\"text\"").
 std::string ReportField(const std::string& report, const std::string& key);
+// The report's "problems", each as the report writes it (quotes inside still escaped).
+std::vector<std::string> ReportProblems(const std::string& report);
+// The problems that hold none of `explained`: what a run that ends early may not cause.
+std::vector<std::string> UnexplainedProblems(const std::string& report,
+                                             const std::vector<std::string>& explained);
 // How many times a text occurs in the report.
 int ReportCount(const std::string& report, const std::string& text);

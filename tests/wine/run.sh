@@ -9,7 +9,7 @@
 #   OUT_DIR       receives the Wine prefix, the simulators' reports, logs, a screenshot
 #                 per scenario and the two window pictures of the README
 # Prints a line per check and closes with "N passed, M failed"; exits non-zero on any
-# failure.
+# failure. WINE_SCENARIOS="name ..." runs only the scenarios named (default: all).
 set -uo pipefail
 
 if [ $# -ne 4 ]; then
@@ -29,6 +29,11 @@ MAIN="ＫＴ９０ＲＸ　ダウンローダー　ｖｅｒ１．０９Ｐ"
 UPLOAD="バージョンアップ中"
 IDLE="アイドル"
 CHECKING_POWER="アダプタの電源の確認をします"
+STATUS_CAPTION="ステータス"
+CHECK_CONNECTION="アダプタが正しく接続されているか確認してください"
+UPLOADING="バージョンアップ中です               "
+VERSION_UP_LABEL="バージョンアップ(&V)"
+QUIT_LABEL="キャンセル(&C)"
 UPGRADING="バージョンアップ中 . . . . ."
 COMPLETED="バージョンアップ完了 － キャンセルを押して終了してください"
 UPLOAD_DONE="バージョンアップが完了しました       "
@@ -47,6 +52,7 @@ ID_OVERALL_BAR=1031
 ID_UPLOAD_STATUS=1033
 ID_OK=1
 ID_YES=6
+ID_NO=7
 
 # A completed upload closes its window about 4 s after the completion text; the bounds
 # are wide so that a loaded machine does not fail the check, yet a window that closes at
@@ -62,6 +68,15 @@ ALL_PARTS_MATCH='len(r["parts"]) == 6 and all(p["match"] is True for p in r["par
 FINAL_CHECK_SEEN='any(c["text"] == "AAT&F&WI5" for c in r["commands"])'
 LOADER_SEEN='any(c["text"] == "AAT*VER2" for c in r["commands"])'
 NOTHING_HEARD='len(r["commands"]) == 0'
+# The adapter's verdict on a run that ends before the images are in: the parts fall short
+# of them, and nothing else is wrong. More reasons may be named for a scenario.
+only_problems() {
+  local reasons='"differs from the expected image", " lines received"'
+  local more
+  for more in "$@"; do reasons+=", \"$more\""; done
+  printf 'all(any(f in p for f in [%s]) for p in r["problems"])' "$reasons"
+}
+ENDED_EARLY=$(only_problems)
 
 started_pids=()
 scenario_sims=()
@@ -114,8 +129,10 @@ registry_settings() {
   printf '[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
   local i font
   for i in $(seq 1 99); do printf '"COM%d"=""\r\n' "$i"; done
-  # Without a window manager Wine draws the caption bars itself, so screenshots show them.
-  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n'
+  # Without a window manager Wine draws the caption bars itself, so screenshots show them;
+  # unmanaged, it does not wait about 2 s for a window manager after every window closes,
+  # time that would otherwise land in the program's pauses on the wire.
+  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n"Managed"="N"\r\n'
   printf '\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
   for font in "ＭＳ Ｐゴシック" "MS PGothic" "MS UI Gothic" "ＭＳ ゴシック" "MS Gothic"; do
     printf '"%s"="IPAPGothic"\r\n' "$font"
@@ -280,7 +297,7 @@ run_scenario() {
 # --- scenarios -----------------------------------------------------------------------
 
 scenario_happy_path() {
-  add_adapter happy_path 3 || { scenario_failed=1; return; }
+  add_adapter happy_path 3 --expect-final-check || { scenario_failed=1; return; }
   start_program happy_path
   check_equal "status at start" "$IDLE" "$(driver text "$MAIN" $ID_STATUS)"
   check_equal "the port list holds the openable ports only" "COM3" \
@@ -293,10 +310,11 @@ scenario_happy_path() {
   end_scenario
   check "the adapter holds all six images" report_says happy_path "$ALL_PARTS_MATCH"
   check "the adapter answered the final check" report_says happy_path "$FINAL_CHECK_SEEN"
+  check "the conversation kept the adapter's rules" report_says happy_path 'r["ok"]'
 }
 
 scenario_auto_close() {
-  add_adapter auto_close 3 || { scenario_failed=1; return; }
+  add_adapter auto_close 3 --expect-final-check || { scenario_failed=1; return; }
   start_program auto_close
   press_version_up
   check "the upload completes" \
@@ -311,6 +329,7 @@ scenario_auto_close() {
     "import sys; sys.exit(0 if $AUTO_CLOSE_MIN_S <= $open_for <= $AUTO_CLOSE_MAX_S else 1)"
   await_completion 60
   end_scenario
+  check "the conversation kept the adapter's rules" report_says auto_close 'r["ok"]'
 }
 
 scenario_wrong_model() {
@@ -325,6 +344,7 @@ scenario_wrong_model() {
   check_equal "Version-up is still enabled" "1" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
   end_scenario
   check "the loader was not entered" report_says wrong_model "not ($LOADER_SEEN)"
+  check "nothing else was wrong" report_says wrong_model "$ENDED_EARLY"
 }
 
 scenario_escape_abort() {
@@ -345,13 +365,14 @@ scenario_escape_abort() {
   check_equal "Version-up is still enabled" "1" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
   end_scenario
   check "no final check was sent" report_says escape_abort "not ($FINAL_CHECK_SEEN)"
+  check "nothing else was wrong" report_says escape_abort "$ENDED_EARLY"
 }
 
 # COM10 and above open only through the device namespace; the list still says COM10 and
 # sorts it as text, before COM3. The adapter on COM3 stays silent, so only the right port
 # can complete.
 scenario_port_above_nine() {
-  add_adapter port_above_nine 10 || { scenario_failed=1; return; }
+  add_adapter port_above_nine 10 --expect-final-check || { scenario_failed=1; return; }
   add_adapter port_above_nine-com3 3 --no-answer || { scenario_failed=1; return; }
   start_program port_above_nine
   check_equal "the port list" "COM10 COM3" "$(driver list "$MAIN" $ID_PORT_LIST | tr '\n' ' ' | sed 's/ $//')"
@@ -361,6 +382,61 @@ scenario_port_above_nine() {
   end_scenario
   check "COM10's adapter holds all six images" report_says port_above_nine "$ALL_PARTS_MATCH"
   check "COM3's adapter heard nothing" report_says port_above_nine-com3 "$NOTHING_HEARD"
+  check "COM10's conversation kept the adapter's rules" report_says port_above_nine 'r["ok"]'
+}
+
+# The texts are Shift-JIS and the program shows them through the wide functions, so they
+# read right under an ANSI code page that cannot hold them (1252 under this locale).
+scenario_code_page_1252() {
+  add_adapter code_page_1252 3 || { scenario_failed=1; return; }
+  LANG=C.UTF-8 start_program code_page_1252
+  check_equal "the status line" "$IDLE" "$(driver text "$MAIN" $ID_STATUS)"
+  check_equal "the Version-up button" "$VERSION_UP_LABEL" "$(driver text "$MAIN" $ID_VERSION_UP)"
+  check_equal "the Cancel button" "$QUIT_LABEL" "$(driver text "$MAIN" $ID_QUIT)"
+  press_version_up
+  check "the upload window's text" \
+    driver wait-text "$UPLOAD" $ID_UPLOAD_STATUS "$UPLOADING" $UPLOAD_LIMIT_S
+  check_equal "the main window's status line" "$UPGRADING" "$(driver text "$MAIN" $ID_STATUS)"
+  check "Esc is pressed" driver escape "$UPLOAD"
+  check_equal "the abort question" "$ABORT_QUESTION" "$(driver wait-box "$ABORT_CAPTION" 10)"
+  screenshot code_page_1252
+  check "No is pressed" driver answer "$ABORT_CAPTION" $ID_NO
+  await_completion $UPLOAD_LIMIT_S
+  end_scenario
+  check "the conversation kept the adapter's rules" report_says code_page_1252 'r["ok"]'
+}
+
+# Version-up again after an abort, on the port the abort left open: the adapter's loader is
+# still waiting for the rest of an image and cannot answer the probes at 38400 bps.
+scenario_second_version_up() {
+  add_adapter second_version_up 3 || { scenario_failed=1; return; }
+  start_program second_version_up
+  press_version_up
+  check "the upload runs" driver wait-bar "$UPLOAD" $ID_OVERALL_BAR 10 $UPLOAD_LIMIT_S
+  check "Esc is pressed" driver escape "$UPLOAD"
+  check_equal "the abort question" "$ABORT_QUESTION" "$(driver wait-box "$ABORT_CAPTION" 10)"
+  check "Yes is pressed" driver answer "$ABORT_CAPTION" $ID_YES
+  check_equal "the second message" "$ABORTED" "$(driver wait-box "$ABORTED_CAPTION" 10)"
+  check "the upload window has closed" driver wait-gone "$UPLOAD" 1
+  local closed_ms
+  closed_ms=$(python3 -c "print(int($EPOCHREALTIME * 1000))")
+  check "OK is pressed" driver answer "$ABORTED_CAPTION" $ID_OK
+  check "the message closes" driver wait-gone "$ABORTED_CAPTION" 10
+  press_version_up
+  check_equal "the box captioned $STATUS_CAPTION" "$CHECK_CONNECTION" \
+    "$(driver wait-box "$STATUS_CAPTION" 30)"
+  screenshot second_version_up
+  check "OK is pressed" driver answer "$STATUS_CAPTION" $ID_OK
+  check "the box closes" driver wait-gone "$STATUS_CAPTION" 10
+  check_equal "the status line" "$CHECKING_POWER" "$(driver text "$MAIN" $ID_STATUS)"
+  check_equal "Version-up is still enabled" "1" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
+  end_scenario
+  check "no line of the aborted upload after its window closed" report_says second_version_up \
+    "0 <= r['last_image_line_ms'] and r['started_unix_ms'] + r['last_image_line_ms'] <= $closed_ms"
+  check "the probe came at 38400 bps" report_says second_version_up \
+    'any(u["text"] == "AATE" and u["speed"] == 38400 and u["ms"] > r["last_image_line_ms"] for u in r["utterances"])'
+  check "only the abort and the waiting loader are to blame" report_says second_version_up \
+    "$(only_problems "came while the loader awaited" "bytes arrived at a speed the adapter was not at")"
 }
 
 # --- main ----------------------------------------------------------------------------
@@ -377,7 +453,9 @@ main() {
   choose_wine
   start_display || { echo "$0: Xvfb did not start" >&2; exit 1; }
   make_prefix || { echo "$0: no Wine prefix (see $OUT/wineboot.log)" >&2; exit 1; }
-  for scenario in happy_path auto_close wrong_model escape_abort port_above_nine; do
+  local all="happy_path auto_close wrong_model escape_abort port_above_nine code_page_1252"
+  all+=" second_version_up"
+  for scenario in ${WINE_SCENARIOS:-$all}; do
     run_scenario "$scenario"
   done
   log "$passed passed, $failed failed"

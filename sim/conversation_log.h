@@ -1,0 +1,58 @@
+// The conversation as it went over the line: what the tool sent, cut into utterances, and
+// what the adapter said, with the times the bytes crossed. The rules judge it when the
+// run ends. Written and read by the simulator's one thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One utterance of the tool: the bytes up to a carriage return (not kept), or up to a
+// byte the loader took as its answer (kept), or what was left when the run ended.
+struct ToolUtterance {
+  std::string text;
+  unsigned speed = 0;        // the speed of its first byte
+  bool mixedSpeeds = false;  // some byte came at another speed
+  bool endedByReturn = false;
+  bool takenAsAnswer = false;
+  long long startMs = 0;  // its first byte reached the adapter
+  long long endMs = 0;    // its last byte
+  int saidBefore = -1;    // the newest adapter utterance wholly sent when its first byte came
+};
+
+// One utterance of the adapter: an answer, a prompt, or its chatter.
+struct AdapterUtterance {
+  std::string opening;     // its first bytes, enough to tell what it is
+  long long queuedMs = 0;  // the adapter produced it
+  long long sentMs = -1;   // its last byte left for the line; -1 never
+};
+
+struct ConversationEntry {
+  bool byTool;
+  int index;  // into tool or adapter
+};
+
+struct ConversationLog {
+  std::vector<ToolUtterance> tool;
+  std::vector<AdapterUtterance> adapter;
+  std::vector<ConversationEntry> order;  // both sides, in the order they happened
+  std::string heard;                     // the tool's utterance being received
+  unsigned heardSpeed = 0;
+  bool heardMixed = false;
+  long long heardStartMs = -1;
+  long long lastHeardMs = 0;
+  int sentBeforeHeard = -1;
+  int newestSent = -1;
+  bool overflowed = false;  // more than the log keeps; the rules then say so
+};
+
+extern ConversationLog Talk;
+
+// Every byte the tool sent, at the speed it came at.
+void HearByte(unsigned char byte, unsigned speed, long long ms);
+// The byte just heard was taken by the loader as its answer: it ends an utterance.
+void HeardAnswer();
+// The adapter queued an utterance; returns its number, for NoteSaidSent.
+int NoteSaid(const char* bytes, std::size_t count, long long ms);
+void NoteSaidSent(int said, long long ms);
+// The bytes heard since the last utterance become one, unfinished.
+void FinishHearing();
