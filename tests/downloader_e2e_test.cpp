@@ -154,7 +154,7 @@ TEST(DownloaderCommandLine, APortHeldByAnotherProgramIsReportedAndNothingIsSent)
   EXPECT_NE(run.output.find("cannot open " + sim.slavePath + ": the port is in use by another program"),
             std::string::npos)
       << run.output;
-  EXPECT_EQ(ReportCount(sim.report, "\"AATE\""), 0) << sim.report;
+  EXPECT_EQ(ReportCount(sim.report, CommandNeedle("AATE")), 0) << sim.report;
 }
 
 // A line without carrier on a driver that waits for one in a blocking open (a bare UART,
@@ -177,7 +177,7 @@ TEST(DownloaderOnRealDrivers, OpeningALineWithoutCarrierDoesNotWait) {
   EXPECT_EQ(run.exitStatus, 1) << run.output;
   EXPECT_NE(run.output.find(Box(text::CaptionError, text::WrongModel)), std::string::npos)
       << run.output;
-  EXPECT_EQ(ReportCount(sim.report, "\"AATI2\""), 1) << sim.report;
+  EXPECT_EQ(ReportCount(sim.report, CommandNeedle("AATI2")), 1) << sim.report;
   EXPECT_EQ(Listed(UnexplainedProblems(sim.report, EndedEarly)), "") << sim.report;
 }
 
