@@ -5,22 +5,27 @@
 #include <string>
 #include <vector>
 
+#include "check_command.h"
 #include "firmware_info.h"
 #include "main_window.h"
 #include "os_port.h"
 #include "port_list.h"
+#include "run_trace.h"
 #include "serial_link.h"
 #include "terminal.h"
 #include "texts.h"
+#include "trace.h"
 #include "version_up.h"
 
 namespace {
 
 std::string ChosenPort;
 bool VersionUpDisabled = false;
+bool CheckOnly = false;
+std::string TracePath;
 
 constexpr const char* Usage =
-    "Usage: kt90rx-downloader [--port DEVICE]\n"
+    "Usage: kt90rx-downloader [--port DEVICE] [--check] [--trace FILE]\n"
     "       kt90rx-downloader --list | --help | --version\n"
     "\n"
     "Rewrites the flash firmware of a KT90RX PHS data-communication adapter on a serial\n"
@@ -28,6 +33,12 @@ constexpr const char* Usage =
     "that the adapter answers again.\n"
     "\n"
     "  --port DEVICE  the adapter's serial device (default: the first listed port)\n"
+    "  --check        only check the adapter at 38400 bps (AATE, AATI2, AATI5): show its\n"
+    "                 model and firmware version lines; writes nothing to its flash.\n"
+    "                 Exit status 0 when the right adapter answered both, else 1\n"
+    "  --trace FILE   write every byte exchanged with the adapter, with times and line\n"
+    "                 speeds, to FILE (created with mode 0600; replay it with\n"
+    "                 kt90rx-sim --replay FILE)\n"
     "  --list         list the serial ports that can be opened, one per line\n"
     "  --version      the program's version and which firmware it carries\n"
     "  --help         this text\n"
@@ -85,6 +96,14 @@ bool ParseArguments(int argc, char** argv, int& exitCode) {
       ChosenPort = argv[++i];
       continue;
     }
+    if (arg == "--check") {
+      CheckOnly = true;
+      continue;
+    }
+    if (arg == "--trace" && i + 1 < argc) {
+      TracePath = argv[++i];
+      continue;
+    }
     std::fprintf(stderr, "kt90rx-downloader: unknown argument '%s'\n\n%s", arg.c_str(), Usage);
     exitCode = 2;
     return false;
@@ -97,12 +116,15 @@ bool ParseArguments(int argc, char** argv, int& exitCode) {
 void ShowStatus(const char* text) {
   std::printf("%s\n", text);
   std::fflush(stdout);
+  TraceEvent("status", text);
 }
 
 void ShowMessage(const char* text, const char* caption) {
   std::printf("[%s] %s\n", caption, text);
   std::fflush(stdout);
+  TraceEvent("message", std::string("[") + caption + "] " + text);
   WaitForEnter();
+  TraceEvent("answer", "ok");
 }
 
 void DisableVersionUp() { VersionUpDisabled = true; }
@@ -116,20 +138,23 @@ bool SelectedPortName(std::string& name) {
 int main(int argc, char** argv) {
   int exitCode = 0;
   if (!ParseArguments(argc, argv, exitCode)) return exitCode;
+  if (!StartRunTrace(TracePath)) return 2;
   if (ChosenPort.empty()) {
     std::vector<std::string> ports = ListPorts();
     if (ports.empty()) {
       std::fprintf(stderr, "kt90rx-downloader: no serial port found; name one with --port\n");
-      return 1;
+      return EndRunTrace(1);
     }
     ChosenPort = ports.front();
   }
-  if (!PortUsable(ChosenPort)) return 1;
+  if (!PortUsable(ChosenPort)) return EndRunTrace(1);
   std::printf("port: %s\n", ChosenPort.c_str());
+  if (CheckOnly) return EndRunTrace(CheckCommand(ChosenPort));
   TerminalStart();
   ShowStatus(text::Idle);
   VersionUpCommand();
   QuitCommand();
   TerminalRestore();
-  return VersionUpDisabled ? 0 : 1;
+  TraceEvent("outcome", VersionUpDisabled ? "version-up completed" : "version-up not completed");
+  return EndRunTrace(VersionUpDisabled ? 0 : 1);
 }

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "key_reader.h"
+
 namespace {
 
 termios SavedTerminal{};
@@ -64,7 +66,11 @@ bool TakeSignalEvent() {
 
 void SetSignalsAsEvents(bool events) { SignalsAsEvents.store(events); }
 
-bool ReadKey(char& key) { return TerminalSaved && ::read(STDIN_FILENO, &key, 1) == 1; }
+bool ReadKey(char& key) { return TerminalSaved && ReadKeyFrom(STDIN_FILENO, key); }
+
+void DropPendingKeys() {
+  if (TerminalSaved) ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
 
 void WaitForEnter() {
   if (!TerminalSaved) return;

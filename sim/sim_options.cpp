@@ -50,6 +50,7 @@ constexpr TextOption Texts[] = {
     {"--slave-file", &SimOptions::slaveFile},
     {"--expect-dir", &SimOptions::expectDir},
     {"--report", &SimOptions::reportFile},
+    {"--replay", &SimOptions::replayFile},
 };
 
 bool ParseNumber(const char* text, const NumberOption& option, long& value, std::string& error) {
@@ -148,6 +149,11 @@ How the adapter behaves (scenarios; they combine where that makes sense):
   --chatter BYTES       the loader sends BYTES bytes of text during each image
   --hangup-after N      the adapter goes away (the terminal's master side closes)
                         after N image lines; the report is then written
+  --replay TRACE        answer as the adapter in TRACE (a kt90rx-downloader --trace
+                        file) did: each time the tool sends what the trace shows it
+                        sent, the adapter's recorded bytes go out after the recorded
+                        delays; the scenarios above do not apply, and the report's
+                        problems name the tool's first departure from the trace
   --help                show this text
 )";
 }

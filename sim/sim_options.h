@@ -8,6 +8,7 @@ struct SimOptions {
   std::string slaveFile;
   std::string expectDir;
   std::string reportFile;
+  std::string replayFile;
   long timeoutSeconds = 900;
   bool fast = false;
   bool wrongModel = false;
