@@ -4,3 +4,8 @@ target_compile_definitions(downloader_e2e_test PRIVATE
 target_link_libraries(downloader_e2e_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_e2e_test kt90rx-downloader)
 gtest_discover_tests(downloader_e2e_test PROPERTIES RUN_SERIAL TRUE)
+
+add_executable(key_reader_test key_reader_test.cpp ${CMAKE_SOURCE_DIR}/app/key_reader.cpp)
+target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/app)
+target_link_libraries(key_reader_test PRIVATE GTest::gtest_main)
+gtest_discover_tests(key_reader_test)
