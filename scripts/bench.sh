@@ -2,7 +2,8 @@
 # Prints the benchmark figures and writes them, with this command, to docs/benchmarks.md:
 # streaming speed into the unpaced simulator, the latency of the answers to the loader's
 # prompts, a whole version-up against the simulator paced at the true line rate (wall time
-# against its floor, CPU time, peak memory), the programs' sizes, and controls that show what
+# against its floor, CPU time, peak memory), the same two with the conversation traced
+# (--trace), the programs' sizes, and controls that show what
 # the machine itself costs with nothing of the tool involved. About 45 minutes,
 # most of it the prompt latency's uploads with their mandated pauses. Run nothing else
 # meanwhile: the tool's waits spin on a whole core each.
@@ -14,21 +15,31 @@ out=build/bench
 mkdir -p "$out"
 
 stream=$(build/native/bench/stream_bench 5)
+stream_traced=$(build/native/bench/stream_bench 5 "$out/stream.trace")
 latency=$(build/native/bench/prompt_bench 1000)
 wake=$(build/native/bench/pty_wake_bench 300)
 echo_trips=$(build/native/bench/pty_echo_bench 1000)
 gaps=$(build/native/bench/cpu_gap_bench 20)
 
-build/native/sim/kt90rx-sim --slave-file "$out/slave" --report "$out/report.json" \
-  --expect-dir resources/firmware --timeout 600 >/dev/null &
-sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$out/slave" ] && break; sleep 0.05; done
-/usr/bin/time -f '%e %U %S %M' -o "$out/time" \
-  build/native/kt90rx-downloader --port "$(cat "$out/slave")" >"$out/run.log" 2>&1
-kill $sim; wait $sim 2>/dev/null || true
-trap - EXIT
-read -r wall user sys rss <"$out/time"
+# One version-up against the simulator paced at the true line rate, with the tool's extra
+# arguments; prints wall, user and system seconds, peak KiB and the simulator's verdict.
+paced_run() {
+  rm -f "$out/slave"
+  build/native/sim/kt90rx-sim --slave-file "$out/slave" --report "$out/report.json" \
+    --expect-dir resources/firmware --timeout 600 >/dev/null &
+  sim=$!
+  trap 'kill $sim 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do [ -s "$out/slave" ] && break; sleep 0.05; done
+  /usr/bin/time -f '%e %U %S %M' -o "$out/time" \
+    build/native/kt90rx-downloader --port "$(cat "$out/slave")" "$@" >"$out/run.log" 2>&1
+  kill $sim; wait $sim 2>/dev/null || true
+  trap - EXIT
+  echo "$(cat "$out/time") $(grep -o '"ok": *[a-z]*' "$out/report.json" | head -n 1 | sed 's/.*: *//')"
+}
+read -r wall user sys rss report_ok < <(paced_run)
+read -r twall tuser tsys trss treport_ok < <(paced_run --trace "$out/paced.trace")
+trace_lines=$(wc -l <"$out/paced.trace")
+trace_bytes=$(stat -c %s "$out/paced.trace")
 
 # The floor: every image byte but the line feeds on the wire at 11520 bytes/s, plus the
 # pauses and timers the version-up mandates: 800 ms busy pause, three 1000 ms steps,
@@ -40,7 +51,7 @@ floor=$(awk -v b="$image_bytes" -v l="$line_feeds" 'BEGIN { printf "%.1f", (b - 
 over=$(awk -v w="$wall" -v f="$floor" 'BEGIN { printf "%.1f", (w - f) / f * 100 }')
 linux_size=$(stat -c %s build/native/kt90rx-downloader)
 exe_size=$(stat -c %s build/win32/kt90rx-downloader.exe)
-report_ok=$(grep -o '"ok": *[a-z]*' "$out/report.json" | head -n 1)
+traced_over=$(awk -v t="$twall" -v w="$wall" 'BEGIN { printf "%+.2f", (t - w) / w * 100 }')
 
 {
   echo "# Benchmarks"
@@ -107,11 +118,31 @@ report_ok=$(grep -o '"ok": *[a-z]*' "$out/report.json" | head -n 1)
   echo "| over the floor | $over % (goal: within 1 %) |"
   echo "| CPU time of the tool | user $user s, system $sys s |"
   echo "| peak memory (max RSS) | $rss KiB |"
-  echo "| simulator's verdict | $report_ok |"
+  echo "| simulator's verdict | ok: $report_ok |"
   echo
   echo "The floor counts the wire time and the timers one after the other; in a real run the"
   echo "last bytes (up to ~20 KB the line still holds) drain while the upload window's closing"
   echo "timers already run, so a run can come in slightly under it."
+  echo
+  echo "## The conversation traced (\`--trace\`)"
+  echo
+  echo "Goal: the streaming figure and the whole paced run with the trace on within 1 % of the"
+  echo "same without. The serial threads only copy each chunk into a buffer; a thread of the"
+  echo "trace's own formats and writes it every 20 ms."
+  echo
+  echo "Streaming, trace on (compare with the figures without it above):"
+  echo
+  echo '```'
+  echo "$stream_traced"
+  echo '```'
+  echo
+  echo "| whole paced version-up | trace off | trace on |"
+  echo "|---|---|---|"
+  echo "| wall time | $wall s | $twall s ($traced_over %) |"
+  echo "| CPU time of the tool | user $user s, system $sys s | user $tuser s, system $tsys s |"
+  echo "| peak memory (max RSS) | $rss KiB | $trss KiB |"
+  echo "| simulator's verdict | ok: $report_ok | ok: $treport_ok |"
+  echo "| trace file | | $trace_lines lines, $trace_bytes bytes |"
   echo
   echo "## Sizes"
   echo

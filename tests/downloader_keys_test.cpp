@@ -21,6 +21,8 @@ const KeyCase KeyCases[] = {
     {"ArrowAndFunctionKeysDuringTheUpload", text::Uploading, "\x1b[A\x1bOP\x1b[15~\x1b[1;5C"},
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
 class DownloaderKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(DownloaderKeys, DoNotAskToAbort) {
