@@ -7,5 +7,5 @@ target_link_libraries(serial_link_test PRIVATE kt90testsupport GTest::gtest_main
 gtest_discover_tests(serial_link_test PROPERTIES RUN_SERIAL TRUE)
 
 add_executable(trace_test trace_test.cpp)
-target_link_libraries(trace_test PRIVATE kt90core GTest::gtest_main)
-gtest_discover_tests(trace_test)
+target_link_libraries(trace_test PRIVATE kt90testsupport GTest::gtest_main)
+gtest_discover_tests(trace_test PROPERTIES RUN_SERIAL TRUE)

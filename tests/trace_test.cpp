@@ -7,7 +7,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "pty_pair.h"
+#include "serial_link.h"
 #include "trace.h"
 #include "trace_text.h"
 
@@ -78,6 +81,41 @@ TEST(TraceFile, LinesForBytesSpeedsAndEventsInTheOrderGiven) {
                             " answer yes\n"};
   std::size_t at = 0;
   for (const char* line : expected) {
+    std::size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << " in order in\n" << text;
+    at = found + 1;
+  }
+}
+
+TEST(TraceFile, TheSerialLinkTracesBothWaysWithTheSpeedAndTheOpenAndClose) {
+  std::string path = TempPath("link");
+  ::unlink(path.c_str());
+  PtyPair pty;
+  ASSERT_TRUE(OpenPtyPair(pty));
+  std::string error;
+  ASSERT_TRUE(TraceOpen(path.c_str(), error)) << error;
+  ClearQueue();
+  SerialPort.portName = pty.slavePath;
+  OpenPort();
+  ASSERT_TRUE(ConfigureLine(38400));
+  ASSERT_TRUE(StartReader());
+  ASSERT_TRUE(SendBytes("AATE\r", 5));
+  EXPECT_EQ(ReadMaster(pty, 5, 2000), "AATE\r");
+  WriteMaster(pty, std::string("\r\nOK\0\r\n", 7));
+  ReplyText reply;
+  EXPECT_TRUE(AwaitReply(reply, 4, 1));
+  ASSERT_TRUE(ConfigureLine(115200));
+  ASSERT_TRUE(SendBytes("Y", 1));
+  ClosePort();
+  ClosePtyPair(pty);
+  ASSERT_TRUE(TraceClose(error)) << error;
+  std::string text = ReadAll(path);
+  ::unlink(path.c_str());
+  std::vector<std::string> expected = {" open " + pty.slavePath + "\n", " speed 38400\n",
+                                       " tx 38400 AATE\\r\n", " rx 38400 \\r\\nOK\\0\\r\\n\n",
+                                       " speed 115200\n", " tx 115200 Y\n", " close\n"};
+  std::size_t at = 0;
+  for (const std::string& line : expected) {
     std::size_t found = text.find(line, at);
     ASSERT_NE(found, std::string::npos) << line << " in order in\n" << text;
     at = found + 1;
