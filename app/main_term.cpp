@@ -1,25 +1,28 @@
 // kt90rx-downloader for Linux: the main window with its Version-up button pressed once.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "check_command.h"
 #include "firmware_info.h"
 #include "main_window.h"
 #include "port_list.h"
+#include "run_trace.h"
 #include "serial_link.h"
 #include "terminal.h"
 #include "texts.h"
+#include "trace.h"
 #include "version_up.h"
 
 namespace {
 
 std::string ChosenPort;
 bool VersionUpDisabled = false;
+bool CheckOnly = false;
+std::string TracePath;
 
 constexpr const char* Usage =
-    "Usage: kt90rx-downloader [--port DEVICE]\n"
+    "Usage: kt90rx-downloader [--port DEVICE] [--check] [--trace FILE]\n"
     "       kt90rx-downloader --list | --help | --version\n"
     "\n"
     "Rewrites the flash firmware of a KT90RX PHS data-communication adapter on a serial\n"
@@ -27,6 +30,12 @@ constexpr const char* Usage =
     "that the adapter answers again.\n"
     "\n"
     "  --port DEVICE  the adapter's serial device (default: the first listed port)\n"
+    "  --check        only check the adapter at 38400 bps (AATE, AATI2, AATI5): show its\n"
+    "                 model and firmware version lines; writes nothing to its flash.\n"
+    "                 Exit status 0 when the right adapter answered both, else 1\n"
+    "  --trace FILE   write every byte exchanged with the adapter, with times and line\n"
+    "                 speeds, to FILE (created with mode 0600; replay it with\n"
+    "                 kt90rx-sim --replay FILE)\n"
     "  --list         list the serial ports that can be opened, one per line\n"
     "  --version      the program's version and which firmware it carries\n"
     "  --help         this text\n"
@@ -46,15 +55,6 @@ int PrintVersion() {
 int ListPortsCommand() {
   for (const std::string& port : ListPorts()) std::printf("%s\n", port.c_str());
   return 0;
-}
-
-// Says why the port could not be opened when the version-up began: nothing was sent.
-void ReportOpenError(const std::string& port, const std::string& error) {
-  std::fprintf(stderr, "kt90rx-downloader: cannot open %s: %s\n", port.c_str(), error.c_str());
-  if (error == std::strerror(EACCES))
-    std::fprintf(stderr,
-                 "  Add yourself to the group that owns the device (usually 'dialout'):\n"
-                 "  sudo usermod -aG dialout $USER, then log in again.\n");
 }
 
 bool ParseArguments(int argc, char** argv, int& exitCode) {
@@ -77,6 +77,14 @@ bool ParseArguments(int argc, char** argv, int& exitCode) {
       ChosenPort = argv[++i];
       continue;
     }
+    if (arg == "--check") {
+      CheckOnly = true;
+      continue;
+    }
+    if (arg == "--trace" && i + 1 < argc) {
+      TracePath = argv[++i];
+      continue;
+    }
     std::fprintf(stderr, "kt90rx-downloader: unknown argument '%s'\n\n%s", arg.c_str(), Usage);
     exitCode = 2;
     return false;
@@ -90,13 +98,16 @@ void ShowStatus(const char* text) {
   if (SerialPort.LineLost.load()) SayLineLost();
   std::printf("%s\n", text);
   std::fflush(stdout);
+  TraceEvent("status", text);
 }
 
 void ShowMessage(const char* text, const char* caption) {
   if (SerialPort.LineLost.load()) SayLineLost();
   std::printf("[%s] %s\n", caption, text);
   std::fflush(stdout);
+  TraceEvent("message", std::string("[") + caption + "] " + text);
   WaitForEnter();
+  TraceEvent("answer", "ok");
 }
 
 void DisableVersionUp() { VersionUpDisabled = true; }
@@ -110,15 +121,17 @@ bool SelectedPortName(std::string& name) {
 int main(int argc, char** argv) {
   int exitCode = 0;
   if (!ParseArguments(argc, argv, exitCode)) return exitCode;
+  if (!StartRunTrace(TracePath)) return 2;
   if (ChosenPort.empty()) {
     std::vector<std::string> ports = ListPorts();
     if (ports.empty()) {
       std::fprintf(stderr, "kt90rx-downloader: no serial port found; name one with --port\n");
-      return 1;
+      return EndRunTrace(1);
     }
     ChosenPort = ports.front();
   }
   std::printf("port: %s\n", ChosenPort.c_str());
+  if (CheckOnly) return EndRunTrace(CheckCommand(ChosenPort));
   TerminalStart();
   ShowStatus(text::Idle);
   VersionUpCommand();
@@ -128,5 +141,6 @@ int main(int argc, char** argv) {
   TerminalRestore();
   if (lineLost) SayLineLost();
   if (!openError.empty()) ReportOpenError(ChosenPort, openError);
-  return VersionUpDisabled ? 0 : 1;
+  TraceEvent("outcome", VersionUpDisabled ? "version-up completed" : "version-up not completed");
+  return EndRunTrace(VersionUpDisabled ? 0 : 1);
 }

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "key_reader.h"
 
 namespace {
 
@@ -66,7 +70,11 @@ bool TakeSignalEvent() {
 
 void SetSignalsAsEvents(bool events) { SignalsAsEvents.store(events); }
 
-bool ReadKey(char& key) { return TerminalSaved && ::read(STDIN_FILENO, &key, 1) == 1; }
+bool ReadKey(char& key) { return TerminalSaved && ReadKeyFrom(STDIN_FILENO, key); }
+
+void DropPendingKeys() {
+  if (TerminalSaved) ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
 
 void WaitForEnter() {
   if (!TerminalSaved) return;
@@ -86,4 +94,12 @@ void SayLineLost() {
       "\nThe adapter's serial device went away (unplugged, or the line hung up): nothing "
       "more can be sent to it or heard from it.\n");
   std::fflush(stdout);
+}
+
+void ReportOpenError(const std::string& port, const std::string& error) {
+  std::fprintf(stderr, "kt90rx-downloader: cannot open %s: %s\n", port.c_str(), error.c_str());
+  if (error == std::strerror(EACCES))
+    std::fprintf(stderr,
+                 "  Add yourself to the group that owns the device (usually 'dialout'):\n"
+                 "  sudo usermod -aG dialout $USER, then log in again.\n");
 }

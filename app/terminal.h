@@ -20,9 +20,14 @@ bool TakeSignalEvent();
 // the adapter); while true they become close-box events of the upload window.
 void SetSignalsAsEvents(bool events);
 
-// Reads one key when one is waiting (non-blocking); false when none.
+// Reads one key when one is waiting (non-blocking); false when none. An arrow or function
+// key's escape sequence is read whole and is no key; a lone Esc is 0x1b.
 bool ReadKey(char& key);
+// Drops the keys typed so far, so that none typed before a window opened acts in it.
+void DropPendingKeys();
 // Waits for Enter (on a terminal) so that the user has read a message.
 void WaitForEnter();
 // Tells the user, once, that the adapter's serial device went away.
 void SayLineLost();
+// Says why the port could not be opened, with the way out for a refused permission.
+void ReportOpenError(const std::string& port, const std::string& error);

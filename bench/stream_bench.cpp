@@ -1,6 +1,7 @@
 // Streaming speed of the engine and serial link: the six images sent into the simulated
 // adapter (unpaced) over a pseudo-terminal. Only the time spent sending image lines
-// counts; the prompt answers' mandated pauses are left out.
+// counts; the prompt answers' mandated pauses are left out. With a trace file named, every
+// run writes the conversation's trace to it, as kt90rx-downloader --trace does.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "engine_run.h"
 #include "firmware_images.h"
 #include "texts.h"
+#include "trace.h"
 #include "upload_engine.h"
 
 namespace {
@@ -38,14 +40,21 @@ void ShowByteCounter(const char*) {}
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+  const char* tracePath = argc > 2 ? argv[2] : nullptr;
   for (int run = 0; run < runs; ++run) {
     SendingSeconds = 0;
+    std::string error;
+    if (tracePath != nullptr && !TraceOpen(tracePath, error)) {
+      std::fprintf(stderr, "stream_bench: %s\n", error.c_str());
+      return 1;
+    }
     SimProcess sim;
     bool ok = RunEngineUpload(sim, {});
+    ok = TraceClose(error) && ok;
     double rate = static_cast<double>(TotalLength()) / SendingSeconds;
-    std::printf("run %d: %zu bytes of image text in %.3f s: %.0f bytes/s = %.1f x the 115200 bps line rate%s\n",
-                run + 1, TotalLength(), SendingSeconds, rate, rate / 11520.0,
-                ok ? "" : " (run or simulator report NOT ok)");
+    std::printf("run %d%s: %zu bytes of image text in %.3f s: %.0f bytes/s = %.1f x the 115200 bps line rate%s\n",
+                run + 1, tracePath ? " (trace on)" : "", TotalLength(), SendingSeconds, rate,
+                rate / 11520.0, ok ? "" : " (run, trace or simulator report NOT ok)");
   }
   return 0;
 }

@@ -1,6 +1,9 @@
 # The Linux terminal program: the core behind a terminal front end. The front end is
 # an object library: the core calls into it, so it must not be an archive linked first.
 add_library(kt90term OBJECT
+  app/check_command.cpp
+  app/key_reader.cpp
+  app/run_trace.cpp
   app/terminal.cpp
   upload/upload_view_term.cpp
   upload/upload_window_term.cpp

@@ -2,7 +2,8 @@
 # Prints the benchmark figures and writes them, with this command, to docs/benchmarks.md:
 # streaming speed into the unpaced simulator, the latency of the answers to the loader's
 # prompts, a whole version-up against the simulator paced at the true line rate (wall time
-# against its floor, CPU time, peak memory), the programs' sizes, and controls that show what
+# against its floor, CPU time, peak memory), the same two with the conversation traced
+# (--trace), the programs' sizes, and controls that show what
 # the machine itself costs with nothing of the tool involved. About 45 minutes,
 # most of it the prompt latency's uploads with their mandated pauses. Run nothing else
 # meanwhile: the tool's waits spin on a whole core each.
@@ -14,22 +15,31 @@ out=build/bench
 mkdir -p "$out"
 
 stream=$(build/native/bench/stream_bench 5)
+stream_traced=$(build/native/bench/stream_bench 5 "$out/stream.trace")
 latency=$(build/native/bench/prompt_bench 1000)
 wake=$(build/native/bench/pty_wake_bench 300)
 echo_trips=$(build/native/bench/pty_echo_bench 1000)
 gaps=$(build/native/bench/cpu_gap_bench 20)
 
-floor=$(bash scripts/paced_run.sh build/native/kt90rx-downloader "$out/plain")
+floor=$(bash scripts/paced_run.sh build/native/kt90rx-downloader "$out/plain" plain)
 read -r wall user sys rss <"$out/plain/time"
+verdict() { grep -o '"ok": *[a-z]*' "$1" | head -n 1 | sed 's/.*: *//'; }
+report_ok=$(verdict "$out/plain/report.json")
+bash scripts/paced_run.sh build/native/kt90rx-downloader "$out/traced" plain \
+  --trace "$out/paced.trace" >/dev/null
+read -r twall tuser tsys trss <"$out/traced/time"
+treport_ok=$(verdict "$out/traced/report.json")
+trace_lines=$(wc -l <"$out/paced.trace")
+trace_bytes=$(stat -c %s "$out/paced.trace")
 bash scripts/paced_run.sh build/native/kt90rx-downloader "$out/model" uart-model >/dev/null
 read -r model_wall model_user model_sys model_rss <"$out/model/time"
 model_over=$(awk -v w="$model_wall" -v f="$floor" 'BEGIN { printf "%.1f", (w - f) / f * 100 }')
 model_counts=$(cat "$out/model/model-counts")
-model_ok=$(grep -o '"ok": *[a-z]*' "$out/model/report.json" | head -n 1)
+model_ok=$(verdict "$out/model/report.json")
 over=$(awk -v w="$wall" -v f="$floor" 'BEGIN { printf "%.1f", (w - f) / f * 100 }')
 linux_size=$(stat -c %s build/native/kt90rx-downloader)
 exe_size=$(stat -c %s build/win32/kt90rx-downloader.exe)
-report_ok=$(grep -o '"ok": *[a-z]*' "$out/plain/report.json" | head -n 1)
+traced_over=$(awk -v t="$twall" -v w="$wall" 'BEGIN { printf "%+.2f", (t - w) / w * 100 }')
 
 {
   echo "# Benchmarks"
@@ -96,7 +106,7 @@ report_ok=$(grep -o '"ok": *[a-z]*' "$out/plain/report.json" | head -n 1)
   echo "| over the floor | $over % (goal: within 1 %) |"
   echo "| CPU time of the tool | user $user s, system $sys s |"
   echo "| peak memory (max RSS) | $rss KiB |"
-  echo "| simulator's verdict | $report_ok |"
+  echo "| simulator's verdict | ok: $report_ok |"
   echo
   echo "The floor counts the wire time and the timers one after the other; in a real run the"
   echo "last bytes (up to ~20 KB the line still holds) drain while the upload window's closing"
@@ -114,7 +124,7 @@ report_ok=$(grep -o '"ok": *[a-z]*' "$out/plain/report.json" | head -n 1)
   echo "|---|---|"
   echo "| wall time | $model_wall s |"
   echo "| over the floor ($floor s) | $model_over % |"
-  echo "| simulator's verdict | $model_ok |"
+  echo "| simulator's verdict | ok: $model_ok |"
   echo
   echo "What the program asked of the driver over the whole run (one upload):"
   echo
@@ -123,6 +133,26 @@ report_ok=$(grep -o '"ok": *[a-z]*' "$out/plain/report.json" | head -n 1)
   echo '```'
   echo
   cat docs/uart-model-before.md
+  echo
+  echo "## The conversation traced (\`--trace\`)"
+  echo
+  echo "Goal: the streaming figure and the whole paced run with the trace on within 1 % of the"
+  echo "same without. The serial threads only copy each chunk into a buffer; a thread of the"
+  echo "trace's own formats and writes it every 20 ms."
+  echo
+  echo "Streaming, trace on (compare with the figures without it above):"
+  echo
+  echo '```'
+  echo "$stream_traced"
+  echo '```'
+  echo
+  echo "| whole paced version-up | trace off | trace on |"
+  echo "|---|---|---|"
+  echo "| wall time | $wall s | $twall s ($traced_over %) |"
+  echo "| CPU time of the tool | user $user s, system $sys s | user $tuser s, system $tsys s |"
+  echo "| peak memory (max RSS) | $rss KiB | $trss KiB |"
+  echo "| simulator's verdict | ok: $report_ok | ok: $treport_ok |"
+  echo "| trace file | | $trace_lines lines, $trace_bytes bytes |"
   echo
   echo "## Sizes"
   echo

@@ -3,15 +3,17 @@
 # outside: writes OUT/time ("wall user system maxrss"), OUT/run.log, OUT/report.json, and
 # prints the floor such a run cannot beat.
 #
-# usage: scripts/paced_run.sh DOWNLOADER OUT [uart-model]
+# usage: scripts/paced_run.sh DOWNLOADER OUT plain|uart-model [ARGUMENT...]
 #   uart-model  run the program with the preloaded model of a real serial driver
 #               (tests/uart_model): drains cost the queued bytes' wire time in whole 4 ms
 #               ticks; its counts of writes and drains go to OUT/model-counts
+#   ARGUMENT    further arguments for the program
 set -euo pipefail
 cd "$(dirname "$0")/.."
 downloader=$1
 out=$2
-model=${3:-}
+model=$3
+shift 3
 mkdir -p "$out"
 rm -f "$out/slave" "$out/model-counts"
 
@@ -29,7 +31,7 @@ if [ "$model" = uart-model ]; then
     KT90_MODEL_COUNTS="$out/model-counts")
 fi
 /usr/bin/time -f '%e %U %S %M' -o "$out/time" \
-  "${preload[@]}" "$downloader" --port "$port" >"$out/run.log" 2>&1 || true
+  "${preload[@]}" "$downloader" --port "$port" "$@" >"$out/run.log" 2>&1 || true
 kill $sim; wait $sim 2>/dev/null || true
 trap - EXIT
 

@@ -4,6 +4,7 @@
 #include "os_port.h"
 #include "os_thread.h"
 #include "texts.h"
+#include "trace.h"
 
 SerialPortRecord SerialPort;
 
@@ -46,10 +47,12 @@ void ReaderThread(void*) {
       NoteIfLineLost(port);
       continue;
     }
+    TraceBytes(false, chunk, got);
     for (std::uint32_t i = 0; i < got; ++i) QueueByte(chunk[i]);
   }
   OsPurgeInput(port);
   ReleasePort(port);
+  TraceEvent("close", "");
   SerialPort.handle = NoPortHandle;
   SerialPort.PortOpen = false;
 }
@@ -59,13 +62,19 @@ void ReaderThread(void*) {
 void OpenPort() {
   SerialPort.PortOpen = true;
   SerialPort.LineLost.store(false);
-  if (OsOpenPort(SerialPort.portName.c_str(), SerialPort.handle, SerialPort.openError))
+  if (OsOpenPort(SerialPort.portName.c_str(), SerialPort.handle, SerialPort.openError)) {
+    TraceEvent("open", SerialPort.portName);
     OsReadLineConfig(SerialPort.handle, SerialPort.lineConfig);
+  } else {
+    TraceEvent("open-failed", SerialPort.portName + ": " + SerialPort.openError);
+  }
 }
 
 bool ConfigureLine(unsigned baud) {
   if (SerialPort.handle == NoPortHandle) return false;
-  return OsApplyLine(SerialPort.handle, SerialPort.lineConfig, baud);
+  if (!OsApplyLine(SerialPort.handle, SerialPort.lineConfig, baud)) return false;
+  TraceSpeed(baud);
+  return true;
 }
 
 void ClosePort() {
@@ -75,6 +84,7 @@ void ClosePort() {
     // A port that failed to open has no handle to close.
     ReleasePort(SerialPort.handle);
     SerialPort.handle = NoPortHandle;
+    TraceEvent("close", "");
   }
   SerialPort.PortOpen = false;
 }
@@ -98,6 +108,8 @@ void StopReader() {
 }
 
 bool SendBytes(const void* bytes, std::size_t count) {
+  // Noted before the write, so that an answer read meanwhile never precedes it in the trace.
+  TraceBytes(true, bytes, count);
   if (OsWrite(SerialPort.handle, static_cast<const std::uint8_t*>(bytes),
               static_cast<std::uint32_t>(count)))
     return true;

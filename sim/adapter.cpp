@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "conversation_log.h"
+#include "replay.h"
 #include "session_log.h"
 
 AdapterState Adapter;
@@ -30,6 +31,11 @@ void StartAdapter(const SimOptions& options) {
 void AdapterReceive(unsigned char byte, unsigned byteSpeed, long long ms) {
   Adapter.nowMs = ms;
   HearByte(byte, byteSpeed, ms);
+  // A replayed adapter answers as the trace shows, not as this one would.
+  if (ReplayActive()) {
+    ReplayReceive(byte, byteSpeed, ms);
+    return;
+  }
   if (Adapter.mode == AdapterMode::Commands) {
     CommandByte(byte, byteSpeed);
     return;

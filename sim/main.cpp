@@ -6,6 +6,7 @@
 #include "conversation_log.h"
 #include "expected_images.h"
 #include "pty_link.h"
+#include "replay.h"
 #include "serve.h"
 #include "session_log.h"
 #include "sim_options.h"
@@ -24,6 +25,7 @@ int Fail(const std::string& message) {
 
 bool Prepare(const SimOptions& options, PtyLink& link, std::string& error) {
   if (!options.expectDir.empty() && !LoadExpectedImages(options.expectDir, error)) return false;
+  if (!options.replayFile.empty() && !LoadReplay(options.replayFile, error)) return false;
   if (!OpenPtyLink(link, error)) return false;
   std::printf("%s\n", link.slavePath.c_str());
   std::fflush(stdout);
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     return Fail(error);
   }
   StartAdapter(options);
+  StartReplay();
   ServeEnd end = Serve(link, options);
   ClosePtyLink(link);
   return Finish(options, {link.slavePath, ServeEndName(end), MillisSinceStart()});

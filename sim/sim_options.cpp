@@ -52,6 +52,7 @@ constexpr TextOption Texts[] = {
     {"--expect-dir", &SimOptions::expectDir},
     {"--report", &SimOptions::reportFile},
     {"--vanish-on", &SimOptions::vanishOn},
+    {"--replay", &SimOptions::replayFile},
 };
 
 bool ParseNumber(const char* text, const NumberOption& option, long& value, std::string& error) {
@@ -154,6 +155,11 @@ How the adapter behaves (scenarios; they combine where that makes sense):
                         after N image lines; the report is then written
   --vanish-on COMMAND   the adapter goes away, as an unplugged device does, when it
                         receives the AT command COMMAND (for example AATI5), unanswered
+  --replay TRACE        answer as the adapter in TRACE (a kt90rx-downloader --trace
+                        file) did: each time the tool sends what the trace shows it
+                        sent, the adapter's recorded bytes go out after the recorded
+                        delays; the scenarios above do not apply, and the report's
+                        problems name the tool's first departure from the trace
   --help                show this text
 )";
 }

@@ -9,6 +9,7 @@ struct SimOptions {
   std::string expectDir;
   std::string reportFile;
   std::string vanishOn;
+  std::string replayFile;
   long timeoutSeconds = 900;
   bool fast = false;
   bool wrongModel = false;

@@ -7,6 +7,7 @@
 #include "adapter.h"
 #include "conversation_rules.h"
 #include "expected_images.h"
+#include "replay.h"
 #include "session_log.h"
 
 namespace {
@@ -152,6 +153,8 @@ std::string ReportText(const RunSummary& summary) {
 }  // namespace
 
 std::vector<std::string> RunProblems() {
+  // A replayed adapter keeps no memory: following the trace is the whole verdict.
+  if (ReplayActive()) return ReplayProblems();
   std::vector<std::string> problems;
   AddCount(problems, Log.garbageBytes, "bytes arrived at a speed the adapter was not at");
   AddCount(problems, Log.unknownCommands, "commands the adapter does not know");

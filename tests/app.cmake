@@ -5,3 +5,19 @@ target_compile_definitions(downloader_e2e_test PRIVATE
 target_link_libraries(downloader_e2e_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_e2e_test kt90rx-downloader uart_driver_model)
 gtest_discover_tests(downloader_e2e_test PROPERTIES RUN_SERIAL TRUE)
+
+add_executable(key_reader_test key_reader_test.cpp ${CMAKE_SOURCE_DIR}/app/key_reader.cpp)
+target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/app)
+target_link_libraries(key_reader_test PRIVATE GTest::gtest_main)
+gtest_discover_tests(key_reader_test)
+
+# --check, --trace with the simulator's --replay, and the keys on a terminal: each case
+# runs the program against the simulator with real waits.
+foreach(suite downloader_check_test downloader_trace_test downloader_keys_test)
+  add_executable(${suite} ${suite}.cpp downloader_process.cpp)
+  target_compile_definitions(${suite} PRIVATE
+    KT90_DOWNLOADER_PATH="$<TARGET_FILE:kt90rx-downloader>")
+  target_link_libraries(${suite} PRIVATE kt90core kt90simprocess GTest::gtest_main util)
+  add_dependencies(${suite} kt90rx-downloader)
+  gtest_discover_tests(${suite} PROPERTIES RUN_SERIAL TRUE)
+endforeach()

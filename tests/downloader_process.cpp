@@ -65,6 +65,28 @@ DownloaderRun RunDownloader(const std::string& port, const std::string& interrup
   });
 }
 
+DownloaderRun RunDownloaderWith(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {KT90_DOWNLOADER_PATH};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  int pid = ::fork();
+  if (pid == 0) {
+    int devnull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devnull, STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(out[1], STDERR_FILENO);
+    ::close(out[0]);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  return Collect(pid, out[0], [](const std::string&) {});
+}
+
 DownloaderRun RunDownloaderOnTerminal(const std::string& port, const char* const prompts[],
                                       const char* const keys[], int steps) {
   int terminal = -1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct DownloaderRun {
   int exitStatus = -1;
@@ -11,6 +12,9 @@ struct DownloaderRun {
 // Runs the program on `port` with standard input from /dev/null. When `interruptWhen`
 // appears in its output, SIGINT is sent once.
 DownloaderRun RunDownloader(const std::string& port, const std::string& interruptWhen = "");
+
+// Runs the program with `arguments` after its name, standard input from /dev/null.
+DownloaderRun RunDownloaderWith(const std::vector<std::string>& arguments);
 
 // Runs it on a terminal of its own (a pseudo-terminal), typing `keys[i]` once the output
 // holds `prompts[i]`.

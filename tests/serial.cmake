@@ -12,3 +12,7 @@ target_link_libraries(uart_driver_model PRIVATE ${CMAKE_DL_LIBS})
 # Preloaded into programs built with or without sanitizers, so it carries none itself.
 target_compile_options(uart_driver_model PRIVATE -fno-sanitize=all)
 target_link_options(uart_driver_model PRIVATE -fno-sanitize=all)
+
+add_executable(trace_test trace_test.cpp)
+target_link_libraries(trace_test PRIVATE kt90testsupport GTest::gtest_main)
+gtest_discover_tests(trace_test PROPERTIES RUN_SERIAL TRUE)

@@ -6,6 +6,7 @@ add_executable(sim_tests
   ${CMAKE_CURRENT_LIST_DIR}/sim_line_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_hex_record_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_options_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_replay_test.cpp
 )
 target_link_libraries(sim_tests PRIVATE kt90sim GTest::gtest_main)
 # The dialogue tests run the simulator as a separate process, as the tool meets it.

@@ -13,6 +13,7 @@
 #include "serial_link.h"
 #include "terminal.h"
 #include "texts.h"
+#include "trace.h"
 #include "upload_engine.h"
 #include "upload_view_term.h"
 #include "upload_window.h"
@@ -120,6 +121,8 @@ void ReportLineLost() {
 bool RunUploadWindow() {
   Open();
   if (!IsOpen()) return false;
+  // An Esc typed during the adapter check was meant for nothing here.
+  DropPendingKeys();
   SetSignalsAsEvents(true);
   UploadWindowInit();
   while (IsOpen()) {
@@ -169,33 +172,38 @@ void UploadPause(std::uint32_t milliseconds) { OsSleep(milliseconds); }
 
 void ShowUploadMessage(const char* text, const char* caption, bool) {
   std::printf("\n[%s] %s\n", caption, text);
+  TraceEvent("message", std::string("[") + caption + "] " + text);
   EndUploadView();
   WaitForEnter();
+  TraceEvent("answer", "ok");
 }
+
+namespace {
+
+bool Answered(bool yes) {
+  std::printf(yes ? "y\n" : "n\n");
+  TraceEvent("answer", yes ? "yes" : "no");
+  return yes;
+}
+
+}  // namespace
 
 // The question has no owner: while it waits, the upload goes on and the timer ticks.
 // Should the window close meanwhile, there is nothing left to abort.
 bool AskAbortUpload() {
   std::printf("\n[%s] %s [y/N] ", text::CaptionAskAbort, text::AskAbort);
+  TraceEvent("question", std::string("[") + text::CaptionAskAbort + "] " + text::AskAbort);
   EndUploadView();
-  if (!TerminalInteractive()) {
-    std::printf("y\n");
-    return true;
-  }
+  if (!TerminalInteractive()) return Answered(true);
   while (IsOpen()) {
     char key = 0;
     switch (NextEvent(key)) {
       case Event::Display: ServeDisplay(); break;
-      case Event::Signal: std::printf("y\n"); return true;
+      case Event::Signal: return Answered(true);
       case Event::Key:
-        if (key == 'y' || key == 'Y') {
-          std::printf("y\n");
-          return true;
-        }
-        if (key == 'n' || key == 'N' || key == '\r' || key == '\n' || key == 0x1b) {
-          std::printf("n\n");
-          return false;
-        }
+        if (key == 'y' || key == 'Y') return Answered(true);
+        if (key == 'n' || key == 'N' || key == '\r' || key == '\n' || key == 0x1b)
+          return Answered(false);
         break;
       case Event::Timer: UploadWindowTimer(); break;
       case Event::None: break;

@@ -1,0 +1,124 @@
+#include "check_command.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "adapter_commands.h"
+#include "main_window.h"
+#include "os_thread.h"
+#include "serial_link.h"
+#include "terminal.h"
+#include "texts.h"
+#include "trace.h"
+#include "trace_text.h"
+
+namespace {
+
+constexpr std::uint32_t StepPauseMs = 1000;
+
+bool Ask(const adapter::Command& command, ReplyText& reply, int answers) {
+  SendBytes(command.bytes, command.count);
+  return AwaitReply(reply, adapter::ReplySeconds, answers);
+}
+
+// The answer's lines without their CR LF framing; bytes outside printable ASCII are
+// escaped, so that an adapter's garbage cannot steer the terminal.
+std::vector<std::string> AnswerLines(const ReplyText& reply) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char byte : reply.bytes + "\n") {
+    if (byte != '\r' && byte != '\n') {
+      line += byte;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(EscapeBytes(line.data(), line.size()));
+    line.clear();
+  }
+  return lines;
+}
+
+// The line that names the model, else the first line that is not the final OK: the model
+// line of "AATI2", the version line of "AATI5".
+std::string AnswerLine(const ReplyText& reply) {
+  std::vector<std::string> lines = AnswerLines(reply);
+  for (const std::string& line : lines) {
+    if (line.find(adapter::ModelFamily) != std::string::npos ||
+        line.find(adapter::ModelPhs) != std::string::npos)
+      return line;
+  }
+  for (const std::string& line : lines) {
+    if (line != "OK") return line;
+  }
+  return "";
+}
+
+int Outcome(int status, const char* what) {
+  if (SerialPort.LineLost.load()) SayLineLost();
+  TraceEvent("outcome", what);
+  StopReader();
+  return status;
+}
+
+void ShowBox(const char* text, const char* caption) {
+  std::printf("[%s] %s\n", caption, text);
+  TraceEvent("message", std::string("[") + caption + "] " + text);
+}
+
+int ReportLoaderWaiting(const std::string& port) {
+  std::printf(
+      "The adapter's flash loader is waiting for an upload: an earlier version-up did not\n"
+      "finish, and the adapter has no working firmware until one does. Run\n"
+      "  kt90rx-downloader --port %s\n"
+      "(without --check) to write the firmware again, and do not unplug the adapter until\n"
+      "it has completed.\n",
+      port.c_str());
+  return Outcome(1, "flash loader waiting");
+}
+
+int Identify() {
+  ReplyText model;
+  OsSleep(StepPauseMs);
+  if (!Ask(adapter::Identify, model, adapter::TwoAnswers)) {
+    ShowBox(text::CheckConnection, text::CaptionStatus);
+    return Outcome(1, "no answer to AATI2");
+  }
+  std::printf("model: %s\n", AnswerLine(model).c_str());
+  if (!model.Contains(adapter::ModelFamily) && !model.Contains(adapter::ModelPhs)) {
+    ShowBox(text::WrongModel, text::CaptionError);
+    return Outcome(1, "wrong model");
+  }
+  ShowStatus(text::ModelConfirmed);
+  ReplyText info;
+  OsSleep(StepPauseMs);
+  if (!Ask(adapter::Information, info, adapter::TwoAnswers)) {
+    ShowBox(text::CheckPower, text::CaptionStatus);
+    return Outcome(1, "no answer to AATI5");
+  }
+  std::printf("firmware: %s\n", AnswerLine(info).c_str());
+  return Outcome(0, "right adapter");
+}
+
+}  // namespace
+
+int CheckCommand(const std::string& port) {
+  SerialPort.portName = port;
+  OpenPort();
+  if (!ConfigureLine(adapter::CommandSpeed)) {
+    if (!SerialPort.openError.empty())
+      ReportOpenError(port, SerialPort.openError);
+    else
+      std::fprintf(stderr, "kt90rx-downloader: %s cannot be set to %u bps\n", port.c_str(),
+                   adapter::CommandSpeed);
+    ClosePort();
+    TraceEvent("outcome", "line not configured");
+    return 1;
+  }
+  if (!StartReader()) return 1;
+  PauseTenths(8);
+  ShowStatus(text::CheckingPower);
+  ReplyText probe;
+  Ask(adapter::Probe, probe, adapter::OneAnswer);
+  if (probe.Contains(adapter::EraseQuestion)) return ReportLoaderWaiting(port);
+  return Identify();
+}
