@@ -25,7 +25,7 @@ sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s "$out/slave" ] && break; sleep 0.05; done
 /usr/bin/time -f '%e %U %S %M' -o "$out/time" \
-  build/native/kt90rx-downloader --port "$(cat "$out/slave")" >"$out/run.log" 2>&1
+  build/native/kt90rx-downloader --port "$(cat "$out/slave")" --allow-stand-in >"$out/run.log" 2>&1
 kill $sim; wait $sim 2>/dev/null || true
 trap - EXIT
 read -r wall user sys rss <"$out/time"
