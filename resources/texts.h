@@ -34,9 +34,9 @@ inline constexpr const char* Aborted =
 inline constexpr const char* CaptionAborted = "中断しました";
 
 inline constexpr const char* StandInWarning =
-    "このプログラムに入っているファームウェアは試験用の代用品で、\r\n"
+    "このファームウェアは試験用の代用品です。\r\n"
     "アダプタのファームウェアではありません。\r\n"
-    "書き込むとアダプタは動作しなくなり、使用できなくなります。\r\n\r\n"
+    "書き込むとアダプタは使えなくなります。\r\n\r\n"
     "それでも書き込みますか？";
 inline constexpr const char* CaptionStandIn = "試験用ファームウェア";
 
