@@ -5,7 +5,7 @@ Usage: firmware_embedded_check.py PROGRAM CARRIED_DIR ABSENT_DIR
 
 Every image of CARRIED_DIR must occur in PROGRAM byte for byte; no image of ABSENT_DIR
 that holds data may occur in it (the end record alone is the same in every set).
-Prints one line per image; exits 1 on the first mismatch found.
+Prints one line per image; exits 1 when any image is not where it should be.
 """
 import pathlib
 import sys
