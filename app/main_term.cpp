@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "check_command.h"
+#include "firmware_dir.h"
 #include "firmware_info.h"
 #include "main_window.h"
 #include "port_list.h"
@@ -20,10 +21,14 @@ std::string ChosenPort;
 bool VersionUpDisabled = false;
 bool CheckOnly = false;
 std::string TracePath;
+std::string FirmwareFolder;
+bool StandInAllowed = false;
+bool VersionAsked = false;
 
 constexpr const char* Usage =
-    "Usage: kt90rx-downloader [--port DEVICE] [--check] [--trace FILE]\n"
-    "       kt90rx-downloader --list | --help | --version\n"
+    "Usage: kt90rx-downloader [--port DEVICE] [--firmware DIR] [--allow-stand-in] [--trace FILE]\n"
+    "       kt90rx-downloader --check [--port DEVICE] [--trace FILE]\n"
+    "       kt90rx-downloader --list | --help | --version [--firmware DIR]\n"
     "\n"
     "Rewrites the flash firmware of a KT90RX PHS data-communication adapter on a serial\n"
     "port: identifies the adapter, uploads the six embedded firmware images and checks\n"
@@ -36,8 +41,12 @@ constexpr const char* Usage =
     "  --trace FILE   write every byte exchanged with the adapter, with times and line\n"
     "                 speeds, to FILE (created with mode 0600; replay it with\n"
     "                 kt90rx-sim --replay FILE)\n"
+    "  --firmware DIR upload UDATA9.hex .. UDATAE.hex from DIR (the vendor's files)\n"
+    "                 instead of the images built in; each is checked first\n"
+    "  --allow-stand-in  upload the stand-in images of a build that carries them (for\n"
+    "                 the simulator: they are not the adapter's firmware)\n"
     "  --list         list the serial ports that can be opened, one per line\n"
-    "  --version      the program's version and which firmware it carries\n"
+    "  --version      the program's version and which firmware it would upload\n"
     "  --help         this text\n"
     "\n"
     "During the upload, Esc asks whether to abort; Ctrl-C asks too (answered yes when\n"
@@ -45,11 +54,36 @@ constexpr const char* Usage =
     "1 otherwise, 2 for a usage error.\n";
 
 int PrintVersion() {
+  std::string source =
+      FirmwareFolder.empty() ? "supplied with the build" : "from " + FirmwareFolder;
   std::printf("kt90rx-downloader 1.09P\nfirmware: %s\n",
-              FirmwareIsStandIn()
-                  ? "stand-in images (NOT the adapter's firmware: do not flash a real adapter)"
-                  : "images supplied with the build");
+              StandInImagesInUse()
+                  ? ("stand-in images " + source +
+                     " (NOT the adapter's firmware: do not flash a real adapter)").c_str()
+                  : ("images " + source).c_str());
   return 0;
+}
+
+// A bad file is named with its line and reason; nothing has been sent yet.
+bool LoadFirmwareFolder() {
+  std::string error;
+  if (FirmwareFolder.empty() || LoadFirmwareDir(FirmwareFolder, error)) return true;
+  std::fprintf(stderr, "%s\nkt90rx-downloader: firmware not loaded, nothing sent\n",
+               error.c_str());
+  return false;
+}
+
+// Flashing the stand-ins leaves a real adapter without working firmware, so it takes the
+// user's word for it.
+bool StandInConsented() {
+  if (!StandInImagesInUse() || StandInAllowed) return true;
+  std::fprintf(stderr,
+               "kt90rx-downloader: this build carries the stand-in firmware images, not the\n"
+               "  adapter's firmware; flashing them leaves a real adapter unusable. Nothing\n"
+               "  was sent. Give the vendor's images with --firmware DIR, or add\n"
+               "  --allow-stand-in to flash the stand-ins into the simulator.\n"
+               "  See \"Flashing a real adapter\" in README.md.\n");
+  return false;
 }
 
 int ListPortsCommand() {
@@ -66,8 +100,8 @@ bool ParseArguments(int argc, char** argv, int& exitCode) {
       return false;
     }
     if (arg == "--version") {
-      exitCode = PrintVersion();
-      return false;
+      VersionAsked = true;
+      continue;
     }
     if (arg == "--list") {
       exitCode = ListPortsCommand();
@@ -83,6 +117,14 @@ bool ParseArguments(int argc, char** argv, int& exitCode) {
     }
     if (arg == "--trace" && i + 1 < argc) {
       TracePath = argv[++i];
+      continue;
+    }
+    if (arg == "--firmware" && i + 1 < argc) {
+      FirmwareFolder = argv[++i];
+      continue;
+    }
+    if (arg == "--allow-stand-in") {
+      StandInAllowed = true;
       continue;
     }
     std::fprintf(stderr, "kt90rx-downloader: unknown argument '%s'\n\n%s", arg.c_str(), Usage);
@@ -121,6 +163,10 @@ bool SelectedPortName(std::string& name) {
 int main(int argc, char** argv) {
   int exitCode = 0;
   if (!ParseArguments(argc, argv, exitCode)) return exitCode;
+  if (!LoadFirmwareFolder()) return 2;
+  if (VersionAsked) return PrintVersion();
+  // Checking the adapter writes nothing to its flash: no consent is needed for it.
+  if (!CheckOnly && !StandInConsented()) return 2;
   if (!StartRunTrace(TracePath)) return 2;
   if (ChosenPort.empty()) {
     std::vector<std::string> ports = ListPorts();

@@ -11,6 +11,7 @@
 #include "main_window.h"
 #include "port_list.h"
 #include "serial_link.h"
+#include "stand_in_consent_win32.h"
 #include "texts.h"
 #include "upload_window_win32.h"
 #include "version_up.h"
@@ -45,7 +46,8 @@ void InitMainWindow(HWND window) {
 // a click or a key that maps to the id counts. True when the command is handled.
 bool OnCommand(WPARAM command) {
   if (command == IDC_VERSION_UP) {
-    VersionUpCommand();
+    // A press from a running command's message box is ignored, and must not ask first.
+    if (!VersionUpRunning() && StandInConsented(MainWindow)) VersionUpCommand();
     return true;
   }
   if (command != IDC_QUIT && command != IDCANCEL) return false;
@@ -114,6 +116,7 @@ bool SelectedPortName(std::string& name) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   AppInstance = instance;
+  ReadStandInFlag();
   DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc, 0);
   return 0;
 }

@@ -10,5 +10,5 @@ add_library(kt90term OBJECT
 )
 target_link_libraries(kt90term PUBLIC kt90core)
 
-add_executable(kt90rx-downloader app/main_term.cpp)
-target_link_libraries(kt90rx-downloader PRIVATE kt90term)
+add_executable(kt90rx-downloader app/main_term.cpp upload/firmware_dir_posix.cpp)
+target_link_libraries(kt90rx-downloader PRIVATE kt90term kt90hexvalidate)

@@ -32,10 +32,11 @@ set_source_files_properties("${_kt90_res_object}" PROPERTIES EXTERNAL_OBJECT TRU
 
 add_executable(kt90rx-downloader WIN32
   app/main_win32.cpp
+  app/stand_in_consent_win32.cpp
   app/wide_text_win32.cpp
   upload/upload_window_win32.cpp
   "${_kt90_res_object}")
-target_link_libraries(kt90rx-downloader PRIVATE kt90core comctl32)
+target_link_libraries(kt90rx-downloader PRIVATE kt90core comctl32 shell32)
 
 add_executable(kt90rx-wine-driver tests/wine/driver.cpp)
 target_compile_options(kt90rx-wine-driver PRIVATE -municode)

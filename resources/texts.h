@@ -33,4 +33,11 @@ inline constexpr const char* Aborted =
     "アダプタを一度ポートから外して最初からやり直してください";
 inline constexpr const char* CaptionAborted = "中断しました";
 
+inline constexpr const char* StandInWarning =
+    "このファームウェアは試験用の代用品です。\r\n"
+    "アダプタのファームウェアではありません。\r\n"
+    "書き込むとアダプタは使えなくなります。\r\n\r\n"
+    "それでも書き込みますか？";
+inline constexpr const char* CaptionStandIn = "試験用ファームウェア";
+
 }  // namespace text

@@ -21,17 +21,17 @@ wake=$(build/native/bench/pty_wake_bench 300)
 echo_trips=$(build/native/bench/pty_echo_bench 1000)
 gaps=$(build/native/bench/cpu_gap_bench 20)
 
-floor=$(bash scripts/paced_run.sh build/native/kt90rx-downloader "$out/plain" plain)
+floor=$(bash scripts/paced_run.sh build/native/kt90rx-downloader "$out/plain" plain --allow-stand-in)
 read -r wall user sys rss <"$out/plain/time"
 verdict() { grep -o '"ok": *[a-z]*' "$1" | head -n 1 | sed 's/.*: *//'; }
 report_ok=$(verdict "$out/plain/report.json")
 bash scripts/paced_run.sh build/native/kt90rx-downloader "$out/traced" plain \
-  --trace "$out/paced.trace" >/dev/null
+  --allow-stand-in --trace "$out/paced.trace" >/dev/null
 read -r twall tuser tsys trss <"$out/traced/time"
 treport_ok=$(verdict "$out/traced/report.json")
 trace_lines=$(wc -l <"$out/paced.trace")
 trace_bytes=$(stat -c %s "$out/paced.trace")
-bash scripts/paced_run.sh build/native/kt90rx-downloader "$out/model" uart-model >/dev/null
+bash scripts/paced_run.sh build/native/kt90rx-downloader "$out/model" uart-model --allow-stand-in >/dev/null
 read -r model_wall model_user model_sys model_rss <"$out/model/time"
 model_over=$(awk -v w="$model_wall" -v f="$floor" 'BEGIN { printf "%.1f", (w - f) / f * 100 }')
 model_counts=$(cat "$out/model/model-counts")

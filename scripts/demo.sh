@@ -16,7 +16,7 @@ for _ in $(seq 100); do [ -s build/demo/slave ] && break; sleep 0.05; done
 port=$(cat build/demo/slave)
 echo "Simulated adapter on $port"
 status=0
-build/native/kt90rx-downloader --port "$port" || status=$?
+build/native/kt90rx-downloader --port "$port" --allow-stand-in || status=$?
 kill "$sim"; wait "$sim" 2>/dev/null || true
 trap - EXIT
 echo

@@ -43,6 +43,22 @@ if [ "$fuzz_ok" -ne 4 ]; then failed=$((failed + 4 - fuzz_ok)); failures+=("fuzz
 echo "== win32: build (the product)"
 if bash scripts/build.sh win32; then passed=$((passed + 1)); else failures+=("win32 build"); failed=$((failed + 1)); fi
 
+# The product built from another folder of images carries those, not the stand-ins: what
+# a build with the vendor's files does. The second set is the generator's with another seed.
+echo "== win32: build with a second image set"
+other_set=$PWD/build/other-image-set
+log=build/logs/win32-other-set.log
+if python3 tools/make_standin_firmware.py --seed 0x13579BDF "$other_set" >/dev/null &&
+   KT90_BUILD_DIR=build/win32-other-set bash scripts/build.sh win32 \
+     "-DKT90_FIRMWARE_DIR=$other_set" 2>&1 | tee "$log" &&
+   grep -q "Firmware: vendor image set embedded from $other_set" "$log" &&
+   python3 tests/firmware_embedded_check.py build/win32-other-set/kt90rx-downloader.exe \
+     "$other_set" resources/firmware; then
+  passed=$((passed + 1))
+else
+  failures+=("win32 build with a second image set"); failed=$((failed + 1))
+fi
+
 # Wine runs the i686 program where the kernel runs 32-bit code, else the x86_64 twin.
 if /lib/ld-linux.so.2 --help >/dev/null 2>&1; then wine_flavour=win32; else wine_flavour=win64; fi
 echo "== $wine_flavour: Wine end-to-end"

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 
 #include "adapter.h"
 #include "conversation_rules.h"
@@ -39,6 +40,17 @@ std::string Field(const char* name, long long value) { return Field(name, std::t
 
 std::string Flag(bool value) { return value ? "true" : "false"; }
 
+// Built by appending: GCC 12 at -O2 takes `"{" + std::string&&` for overlapping copies
+// (-Wrestrict) where there are none.
+std::string Object(std::initializer_list<std::string> fields) {
+  std::string out = "{";
+  for (const std::string& field : fields) {
+    if (out.size() > 1) out += ", ";
+    out += field;
+  }
+  return out + "}";
+}
+
 std::string TextList(const std::vector<std::string>& items) {
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + Quoted(items[i]);
@@ -46,9 +58,9 @@ std::string TextList(const std::vector<std::string>& items) {
 }
 
 std::string CommandJson(const CommandEntry& entry) {
-  return "{" + Field("ms", entry.ms) + ", " + Field("speed", entry.speed) + ", " +
-         Field("mode", Quoted(entry.mode)) + ", " + Field("text", Quoted(entry.text)) + ", " +
-         Field("answer", Quoted(entry.answer)) + "}";
+  return Object({Field("ms", entry.ms), Field("speed", entry.speed),
+                 Field("mode", Quoted(entry.mode)), Field("text", Quoted(entry.text)),
+                 Field("answer", Quoted(entry.answer))});
 }
 
 long ExpectedDifference(int k) {
@@ -60,12 +72,12 @@ std::string PartJson(int k) {
   long difference = ExpectedDifference(k);
   std::string match = ExpectedGiven ? Flag(difference < 0) : "null";
   std::string where = difference >= 0 ? std::to_string(difference) : "null";
-  return "{" + Field("name", Quoted(PartNames[k])) + ", " + Field("state", Quoted(part.state)) +
-         ", " + Field("lines", part.lines) + ", " + Field("data_records", part.dataRecords) + ", " +
-         Field("data_bytes", part.dataBytes) + ", " +
-         Field("checksum_errors", part.checksumErrors) + ", " +
-         Field("malformed", part.malformed) + ", " + Field("out_of_range", part.outOfRange) +
-         ", " + Field("match", match) + ", " + Field("first_difference", where) + "}";
+  return Object({Field("name", Quoted(PartNames[k])), Field("state", Quoted(part.state)),
+                 Field("lines", part.lines), Field("data_records", part.dataRecords),
+                 Field("data_bytes", part.dataBytes),
+                 Field("checksum_errors", part.checksumErrors),
+                 Field("malformed", part.malformed), Field("out_of_range", part.outOfRange),
+                 Field("match", match), Field("first_difference", where)});
 }
 
 std::string ListJson(const char* name, std::size_t count, std::string (*item)(std::size_t)) {
@@ -77,7 +89,7 @@ std::string ListJson(const char* name, std::size_t count, std::string (*item)(st
 std::string CommandItem(std::size_t i) { return CommandJson(Log.commands[i]); }
 std::string PromptAnswerItem(std::size_t i) {
   const PromptAnswer& answer = Log.promptAnswers[i];
-  return "{" + Field("prompt", Quoted(answer.prompt)) + ", " + Field("us", answer.micros) + "}";
+  return Object({Field("prompt", Quoted(answer.prompt)), Field("us", answer.micros)});
 }
 std::string PartItem(std::size_t i) { return PartJson(static_cast<int>(i)); }
 
@@ -145,8 +157,8 @@ std::string ReportText(const RunSummary& summary) {
   out += ListJson("prompt_answers", Log.promptAnswers.size(), PromptAnswerItem);
   out += ListJson("pauses", Judged.pauses.size(), PauseItem);
   out += ListJson("utterances", Judged.outsideImages.size(), UtteranceItem);
-  out += "  " + Field("final_check", "{" + Field("received", Flag(Log.finalCheckReceived)) + ", " +
-                                         Field("answered", Flag(Log.finalCheckAnswered)) + "}");
+  out += "  " + Field("final_check", Object({Field("received", Flag(Log.finalCheckReceived)),
+                                             Field("answered", Flag(Log.finalCheckAnswered))}));
   return out + "\n}\n";
 }
 

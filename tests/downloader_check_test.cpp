@@ -50,7 +50,7 @@ TEST_P(DownloaderCheck, SaysWhatAnsweredAndSendsNothingMore) {
   const CheckScenario& s = GetParam();
   SimProcess sim;
   ASSERT_TRUE(StartSim(sim, s.simOptions));
-  DownloaderRun run = RunDownloaderWith({"--port", sim.slavePath, "--check"});
+  DownloaderRun run = RunDownloader(sim.slavePath, DownloaderArguments{{"--check"}, false});
   ASSERT_TRUE(StopSim(sim));
   EXPECT_EQ(run.exitStatus, s.exitStatus) << run.output;
   EXPECT_NE(run.output.find("port: " + sim.slavePath), std::string::npos) << run.output;

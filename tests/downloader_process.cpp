@@ -40,9 +40,20 @@ DownloaderRun Collect(int pid, int fd, Act onOutput) {
   return run;
 }
 
-}  // namespace
+// In the child: replaces it with the program.
+void ExecDownloader(const std::string& port, const DownloaderArguments& arguments) {
+  std::vector<std::string> args = {KT90_DOWNLOADER_PATH, "--port", port};
+  if (arguments.allowStandIn) args.push_back("--allow-stand-in");
+  args.insert(args.end(), arguments.extra.begin(), arguments.extra.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
 
-DownloaderRun RunDownloader(const std::string& port, const std::string& interruptWhen) {
+DownloaderRun Run(const std::string& port, const DownloaderArguments& arguments,
+                  const std::string& interruptWhen) {
   int out[2];
   if (::pipe(out) != 0) return {};
   int pid = ::fork();
@@ -52,8 +63,7 @@ DownloaderRun RunDownloader(const std::string& port, const std::string& interrup
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(out[1], STDERR_FILENO);
     ::close(out[0]);
-    ::execl(KT90_DOWNLOADER_PATH, KT90_DOWNLOADER_PATH, "--port", port.c_str(), nullptr);
-    ::_exit(127);
+    ExecDownloader(port, arguments);
   }
   ::close(out[1]);
   bool interrupted = interruptWhen.empty();
@@ -65,36 +75,21 @@ DownloaderRun RunDownloader(const std::string& port, const std::string& interrup
   });
 }
 
-DownloaderRun RunDownloaderWith(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = {KT90_DOWNLOADER_PATH};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  int pid = ::fork();
-  if (pid == 0) {
-    int devnull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devnull, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(out[1], STDERR_FILENO);
-    ::close(out[0]);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  return Collect(pid, out[0], [](const std::string&) {});
+}  // namespace
+
+DownloaderRun RunDownloader(const std::string& port, const std::string& interruptWhen) {
+  return Run(port, {}, interruptWhen);
+}
+
+DownloaderRun RunDownloader(const std::string& port, const DownloaderArguments& arguments) {
+  return Run(port, arguments, "");
 }
 
 DownloaderRun RunDownloaderOnTerminal(const std::string& port, const char* const prompts[],
                                       const char* const keys[], int steps) {
   int terminal = -1;
   int pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    ::execl(KT90_DOWNLOADER_PATH, KT90_DOWNLOADER_PATH, "--port", port.c_str(), nullptr);
-    ::_exit(127);
-  }
+  if (pid == 0) ExecDownloader(port, {});
   int step = 0;
   std::size_t searchFrom = 0;
   return Collect(pid, terminal, [&](const std::string& output) {

@@ -9,12 +9,17 @@ struct DownloaderRun {
   std::string output;  // standard output and standard error together
 };
 
+// Every run is "--port PORT --allow-stand-in" and then its own arguments: the test builds
+// carry the stand-in images, which the program flashes only with that consent.
+struct DownloaderArguments {
+  std::vector<std::string> extra;
+  bool allowStandIn = true;  // false only where the refusal itself is tested
+};
+
 // Runs the program on `port` with standard input from /dev/null. When `interruptWhen`
 // appears in its output, SIGINT is sent once.
 DownloaderRun RunDownloader(const std::string& port, const std::string& interruptWhen = "");
-
-// Runs the program with `arguments` after its name, standard input from /dev/null.
-DownloaderRun RunDownloaderWith(const std::vector<std::string>& arguments);
+DownloaderRun RunDownloader(const std::string& port, const DownloaderArguments& arguments);
 
 // Runs it on a terminal of its own (a pseudo-terminal), typing `keys[i]` once the output
 // holds `prompts[i]`.

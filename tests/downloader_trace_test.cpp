@@ -38,7 +38,7 @@ TracedRun RunTraced(const std::vector<std::string>& simOptions, const char* what
   ::unlink(path.c_str());
   SimProcess sim;
   if (!StartSim(sim, simOptions)) return traced;
-  traced.run = RunDownloaderWith({"--port", sim.slavePath, "--trace", path});
+  traced.run = RunDownloader(sim.slavePath, DownloaderArguments{{"--trace", path}});
   StopSim(sim);
   traced.trace = ReadAll(path);
   struct stat facts;
@@ -50,8 +50,7 @@ TracedRun RunTraced(const std::vector<std::string>& simOptions, const char* what
 DownloaderRun RunAgainstReplay(const std::string& path, std::vector<std::string> toolArgs,
                                SimProcess& sim) {
   if (!StartSim(sim, {"--replay", path})) return {};
-  toolArgs.insert(toolArgs.begin(), {"--port", sim.slavePath});
-  DownloaderRun run = RunDownloaderWith(toolArgs);
+  DownloaderRun run = RunDownloader(sim.slavePath, DownloaderArguments{toolArgs});
   StopSim(sim);
   return run;
 }
@@ -137,7 +136,7 @@ TEST(TraceOption, ATraceThatCannotBeWrittenStopsTheRunBeforeThePort) {
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
   // The port does not exist: an exit status of 1 would mean the port was tried first.
   for (const std::string& path : {link, std::string("/nonexistent/dir/trace")}) {
-    DownloaderRun run = RunDownloaderWith({"--port", "/nonexistent/ttyKT", "--trace", path});
+    DownloaderRun run = RunDownloader("/nonexistent/ttyKT", DownloaderArguments{{"--trace", path}});
     EXPECT_EQ(run.exitStatus, 2) << path << "\n" << run.output;
     EXPECT_NE(run.output.find("cannot write the trace"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("ttyKT"), std::string::npos) << run.output;

@@ -47,6 +47,14 @@ bool WaitForPhase(int phase, int seconds) {
   return true;
 }
 
+// The engine alone enters the loader without the adapter check that comes before it in a
+// version-up; the rest of the conversation must be as the adapter expects it.
+void ExpectFaithfulUpload(const std::string& report, const std::string& what) {
+  EXPECT_TRUE(UnexplainedProblems(report, {"AAT*VER2 out of order"}).empty())
+      << what << "\n" << report;
+  EXPECT_EQ(ReportCount(report, "\"match\": true"), 6) << what << "\n" << report;
+}
+
 class EngineAgainstSim : public ::testing::Test {
  protected:
   void Run(const std::vector<std::string>& options, unsigned speed = adapter::UploadSpeed) {
@@ -78,7 +86,7 @@ TEST_F(EngineAgainstSim, UploadsAllSixImagesWithExactProgress) {
   Run({});
   ASSERT_TRUE(WaitForPhase(PhaseCompleted, 120)) << "phase " << UploadPhase.load();
   Finish();
-  EXPECT_EQ(ReportField(sim.report, "ok"), "true") << sim.report;
+  ExpectFaithfulUpload(sim.report, "plain loader");
   EXPECT_EQ(Display.overallAtReset, (std::vector<int>{30, 61, 92, 97, 97, 100}));
   ASSERT_EQ(Display.partStepsPerImage.size(), 6u);
   EXPECT_EQ(Display.partStepsPerImage[4], 1) << "the one-line fifth image steps once";
@@ -98,7 +106,7 @@ TEST_F(EngineAgainstSim, LoaderQuirksDoNotStopTheUpload) {
     Run(quirk);
     EXPECT_TRUE(WaitForPhase(PhaseCompleted, 180)) << quirk[0] << " phase " << UploadPhase.load();
     Finish();
-    EXPECT_EQ(ReportField(sim.report, "ok"), "true") << quirk[0] << "\n" << sim.report;
+    ExpectFaithfulUpload(sim.report, quirk[0]);
   }
 }
 

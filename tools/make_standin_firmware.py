@@ -6,13 +6,18 @@ data bytes and address span per image) so that everything that depends on the se
 shape -- progress steps, byte counters, line lengths -- behaves as with the vendor's
 files. Their data is a fixed pseudo-random pattern: it is NOT firmware.
 
-Usage: make_standin_firmware.py [OUTPUT_DIR]   (default: resources/firmware)
+Usage: make_standin_firmware.py [--seed N] [OUTPUT_DIR]   (default: resources/firmware)
+
+--seed gives another pattern of the same shape: a second valid image set that is not the
+stand-ins, for checking that a build embeds the files it is given.
 """
+import argparse
 import hashlib
 import pathlib
 import sys
 
 MAX_RECORD = 16
+DEFAULT_SEED = 0x9E3779B9
 END_RECORD = b":00000001FF\r\n"
 
 # name, data segments (first, last address), data records, and the shape the image must
@@ -78,8 +83,8 @@ def record_line(address, data):
     return (":" + fields.hex().upper() + "%02X\r\n" % checksum).encode("ascii")
 
 
-def image_text(index, segments, count):
-    memory = pattern(0x9E3779B9 ^ (index + 1))
+def image_text(seed, index, segments, count):
+    memory = pattern(seed ^ (index + 1))
     records = split_full_records(aligned_records(segments), count)
     lines = [record_line(a, memory[a:a + n]) for a, n in records]
     return b"".join(lines) + END_RECORD, records
@@ -95,11 +100,18 @@ def check_shape(name, text, records, shape):
 
 def main():
     default = pathlib.Path(__file__).resolve().parent.parent / "resources" / "firmware"
-    out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else default
+    parser = argparse.ArgumentParser(description="Writes the six stand-in firmware images.")
+    parser.add_argument("--seed", type=lambda text: int(text, 0), default=DEFAULT_SEED)
+    parser.add_argument("out", nargs="?", type=pathlib.Path, default=default)
+    args = parser.parse_args()
+    # xorshift32 stays at zero from a zero state.
+    if not 0 < args.seed < 2**32 or any(args.seed ^ (i + 1) == 0 for i in range(len(IMAGES))):
+        parser.error("--seed must be a 32-bit number above %d" % len(IMAGES))
+    out = args.out
     out.mkdir(parents=True, exist_ok=True)
     digests = []
     for index, (name, segments, count, *shape) in enumerate(IMAGES):
-        text, records = image_text(index, segments, count)
+        text, records = image_text(args.seed, index, segments, count)
         check_shape(name, text, records, shape)
         (out / (name + ".hex")).write_bytes(text)
         # The end record alone is the same in every image set, so it cannot tell a

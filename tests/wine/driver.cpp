@@ -161,8 +161,8 @@ int Click(Args a) {
   return control && PostMessageW(control, BM_CLICK, 0, 0) ? 0 : 1;
 }
 
-// escape CAPTION: the Esc key, as the dialog's message loop receives it.
-int Escape(Args a) {
+// A key, as the dialog's message loop receives it.
+int PressKey(Args a, WPARAM key) {
   HWND window = FindByCaption(a[0]);
   if (!window) return 1;
   GUITHREADINFO info{};
@@ -170,11 +170,17 @@ int Escape(Args a) {
   HWND target = window;
   if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus)
     target = info.hwndFocus;
-  const LPARAM scanCode = MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC) << 16;
-  PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, scanCode | 1);
-  PostMessageW(target, WM_KEYUP, VK_ESCAPE, scanCode | 0xC0000001);
+  const LPARAM scanCode = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC) << 16;
+  PostMessageW(target, WM_KEYDOWN, key, scanCode | 1);
+  PostMessageW(target, WM_KEYUP, key, scanCode | 0xC0000001);
   return 0;
 }
+
+// escape CAPTION: the Esc key.
+int Escape(Args a) { return PressKey(a, VK_ESCAPE); }
+
+// enter CAPTION: the Enter key, which a message box takes for its default button.
+int Enter(Args a) { return PressKey(a, VK_RETURN); }
 
 // list CAPTION ID: prints the combo box's entries, one a line.
 int List(Args a) {
@@ -264,6 +270,7 @@ constexpr Command Commands[] = {
     {L"select", 3, Select},          {L"bar", 2, Bar},
     {L"wait-bar", 4, WaitBar},       {L"wait-box", 2, WaitBox},
     {L"answer", 2, Answer},          {L"rect", 1, Rect},
+    {L"enter", 1, Enter},
 };
 
 }  // namespace

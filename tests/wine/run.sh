@@ -9,7 +9,7 @@
 #   OUT_DIR       receives the Wine prefix, the simulators' reports, logs, a screenshot
 #                 per scenario and the two window pictures of the README
 # Prints a line per check and closes with "N passed, M failed"; exits non-zero on any
-# failure. WINE_SCENARIOS="name ..." runs only the scenarios named (default: all).
+# failure. WINE_SCENARIOS="name ..." runs only those scenarios (default: all of them).
 set -uo pipefail
 
 if [ $# -ne 4 ]; then
@@ -43,6 +43,8 @@ ABORT_CAPTION="バージョンアップの中断"
 ABORT_QUESTION="中断しますか？"
 ABORTED_CAPTION="中断しました"
 ABORTED=$'キャンセルを押して本バージョンアップアプリケーションを終了した後\r\nアダプタを一度ポートから外して最初からやり直してください'
+STAND_IN_CAPTION="試験用ファームウェア"
+STAND_IN_WARNING=$'このファームウェアは試験用の代用品です。\r\nアダプタのファームウェアではありません。\r\n書き込むとアダプタは使えなくなります。\r\n\r\nそれでも書き込みますか？'
 
 ID_VERSION_UP=1003
 ID_QUIT=1004
@@ -182,8 +184,14 @@ add_adapter() {
   scenario_ports+=("$port")
 }
 
-start_program() {
-  "$WINE" "$PROGRAM" </dev/null >"$OUT/$1.program.log" 2>&1 &
+# start_program NAME: the program as every scenario runs it, consenting to the stand-in
+# images the test builds carry. launch_program NAME ARGS...: with ARGS alone.
+start_program() { launch_program "$1" --allow-stand-in; }
+
+launch_program() {
+  local name=$1
+  shift
+  "$WINE" "$PROGRAM" "$@" </dev/null >"$OUT/$name.program.log" 2>&1 &
   PROGRAM_PID=$!
   started_pids+=("$PROGRAM_PID")
   check "the main window opens" driver wait-window "$MAIN" 30
@@ -439,7 +447,32 @@ scenario_second_version_up() {
     "$(only_problems "came while the loader awaited" "bytes arrived at a speed the adapter was not at")"
 }
 
+# Without --allow-stand-in, a build that carries the stand-ins asks before it sends
+# anything, No being the default; No leaves the adapter untouched.
+scenario_stand_in_refused() {
+  if ! (cd "$FIRMWARE_DIR" && sha256sum --check --status "$STAND_IN_DIGESTS"); then
+    log "  skip  $FIRMWARE_DIR holds other images than the stand-ins"
+    return
+  fi
+  add_adapter stand_in_refused 3 || { scenario_failed=1; return; }
+  launch_program stand_in_refused
+  press_version_up
+  check_equal "the box captioned $STAND_IN_CAPTION" "$STAND_IN_WARNING" \
+    "$(driver wait-box "$STAND_IN_CAPTION" 30)"
+  screenshot stand_in_refused
+  check "Enter answers the default" driver enter "$STAND_IN_CAPTION"
+  check "the box closes" driver wait-gone "$STAND_IN_CAPTION" 10
+  check_equal "the status line is kept" "$IDLE" "$(driver text "$MAIN" $ID_STATUS)"
+  check_equal "Version-up is still enabled" "1" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
+  end_scenario
+  check "the adapter heard nothing" report_says stand_in_refused "$NOTHING_HEARD"
+}
+
 # --- main ----------------------------------------------------------------------------
+
+ALL_SCENARIOS="happy_path auto_close wrong_model escape_abort port_above_nine stand_in_refused"
+ALL_SCENARIOS+=" code_page_1252 second_version_up"
+STAND_IN_DIGESTS=$(realpath "$(dirname "$0")/../../resources/firmware/standin.sha256")
 
 main() {
   local file scenario
@@ -453,9 +486,10 @@ main() {
   choose_wine
   start_display || { echo "$0: Xvfb did not start" >&2; exit 1; }
   make_prefix || { echo "$0: no Wine prefix (see $OUT/wineboot.log)" >&2; exit 1; }
-  local all="happy_path auto_close wrong_model escape_abort port_above_nine code_page_1252"
-  all+=" second_version_up"
-  for scenario in ${WINE_SCENARIOS:-$all}; do
+  for scenario in ${WINE_SCENARIOS:-$ALL_SCENARIOS}; do
+    declare -F "scenario_$scenario" >/dev/null || { echo "$0: no scenario $scenario" >&2; exit 2; }
+  done
+  for scenario in ${WINE_SCENARIOS:-$ALL_SCENARIOS}; do
     run_scenario "$scenario"
   done
   log "$passed passed, $failed failed"
