@@ -11,6 +11,8 @@ constexpr unsigned char CarriageReturn = '\r';
 constexpr const char* EraseQuestion = "\r\nFlash ROM erase ? Y or N\r\n";
 constexpr const char* UploadRequest = "\r\n--> Please UPLOAD\r\n";
 constexpr const char NulRun[] = {0, 0, 0};
+// Every prompt ends with it.
+const std::string LineEnd = "\r\n";
 constexpr const char* ChatterLine = "flash: block programmed, verify ok\r\n";
 
 std::string SelectQuestion(int part) {
@@ -23,11 +25,16 @@ void SendPrompt(const std::string& text, const char* prompt) {
   if (Adapter.options.silentLoader) return;
   std::string bytes = text;
   if (Adapter.options.nulPrompts) bytes.insert(0, NulRun, sizeof NulRun);
-  if (!Emit(bytes.data(), bytes.size(), static_cast<int>(Adapter.options.splitPromptMs))) return;
+  int gapMs = static_cast<int>(Adapter.options.splitPromptMs);
+  std::size_t queuedBefore = Adapter.outgoing.size();
+  // The question is asked once its words have left; the line end after them is said on
+  // its own, so a tool that answers the words at once does not answer before the question.
+  std::size_t words = bytes.size() - LineEnd.size();
+  if (!Emit(bytes.data(), words, gapMs)) return;
   MarkPromptEnd(prompt);
+  Emit(LineEnd.data(), LineEnd.size(), gapMs);
   if (Adapter.options.promptDelayMs > 0) {
-    OutByte& first = Adapter.outgoing[Adapter.outgoing.size() - bytes.size()];
-    first.dueMs = Adapter.nowMs + Adapter.options.promptDelayMs;
+    Adapter.outgoing[queuedBefore].dueMs = Adapter.nowMs + Adapter.options.promptDelayMs;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "firmware_images.h"
 #include "firmware_info.h"
 #include "sim_process.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ const char* const Names[ImageCount] = {"UDATA9", "UDATAA", "UDATAB",
 // The same files as the program looks them up: any case will do.
 const char* const MixedCaseNames[ImageCount] = {"udata9.hex", "UDATAA.HEX", "Udatab.Hex",
                                                 "uDaTaC.hex", "UDATAD.hex", "udatae.HEX"};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -48,7 +42,7 @@ class FirmwareFolder : public ::testing::Test {
                           " --seed 0x2468ACE1 " + (Root / "canonical").string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (int k = 0; k < ImageCount; ++k) {
-      Texts.push_back(ReadText(Root / "canonical" / (std::string(Names[k]) + ".hex")));
+      Texts.push_back(ReadWholeFile(Root / "canonical" / (std::string(Names[k]) + ".hex")));
     }
   }
   static void TearDownTestSuite() { fs::remove_all(Root); }
@@ -74,7 +68,7 @@ bool NothingReceived(const std::string& report) {
 }
 
 TEST_F(FirmwareFolder, ItsImagesReachTheAdapterByteForByteWithoutTheStandInFlag) {
-  ASSERT_NE(Texts[0], ReadText(fs::path(KT90_FIRMWARE_DIR) / "UDATA9.hex"));
+  ASSERT_NE(Texts[0], ReadWholeFile(fs::path(KT90_FIRMWARE_DIR) / "UDATA9.hex"));
   fs::path folder = Folder("valid");
   SimProcess sim;
   ASSERT_TRUE(StartSim(sim, {"--expect-dir", (Root / "canonical").string()}));
@@ -95,7 +89,7 @@ TEST_F(FirmwareFolder, ABadSetIsRefusedBeforeAnythingIsSent) {
        "/UDATAC.hex: firmware image missing"},
       {"checksum",
        [](const fs::path& f) {
-         std::string text = ReadText(f / "Udatab.Hex");
+         std::string text = ReadWholeFile(f / "Udatab.Hex");
          std::size_t line17 = 0;
          for (int i = 1; i < 17; ++i) line17 = text.find('\n', line17) + 1;
          text[line17 + 9] = text[line17 + 9] == '0' ? '1' : '0';
@@ -104,7 +98,7 @@ TEST_F(FirmwareFolder, ABadSetIsRefusedBeforeAnythingIsSent) {
        "/Udatab.Hex:17: checksum does not match"},
       {"lf-line-ends",
        [](const fs::path& f) {
-         std::string text = ReadText(f / "udatae.HEX"), lf;
+         std::string text = ReadWholeFile(f / "udatae.HEX"), lf;
          for (char c : text)
            if (c != '\r') lf += c;
          WriteText(f / "udatae.HEX", lf);

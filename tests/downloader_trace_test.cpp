@@ -12,15 +12,9 @@
 #include "downloader_process.h"
 #include "sim_process.h"
 #include "texts.h"
+#include "whole_file.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string TracePath(const char* what) {
   return "/tmp/kt90-trace-e2e-" + std::to_string(::getpid()) + "-" + what;
@@ -40,7 +34,7 @@ TracedRun RunTraced(const std::vector<std::string>& simOptions, const char* what
   if (!StartSim(sim, simOptions)) return traced;
   traced.run = RunDownloader(sim.slavePath, DownloaderArguments{{"--trace", path}});
   StopSim(sim);
-  traced.trace = ReadAll(path);
+  traced.trace = ReadWholeFile(path);
   struct stat facts;
   if (::stat(path.c_str(), &facts) == 0) traced.mode = facts.st_mode & 0777;
   return traced;
@@ -141,7 +135,7 @@ TEST(TraceOption, ATraceThatCannotBeWrittenStopsTheRunBeforeThePort) {
     EXPECT_NE(run.output.find("cannot write the trace"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("ttyKT"), std::string::npos) << run.output;
   }
-  EXPECT_EQ(ReadAll(target), "keep\n");
+  EXPECT_EQ(ReadWholeFile(target), "keep\n");
   ::unlink(link.c_str());
   ::unlink(target.c_str());
 }

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "whole_file.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -181,12 +183,7 @@ int TerminateSim(SimRun& sim) {
   return AwaitSimExit(sim, StopMs);
 }
 
-std::string ReadReport(const SimRun& sim) {
-  std::ifstream file(sim.folder + "/report.json", std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string ReadReport(const SimRun& sim) { return ReadWholeFile(sim.folder + "/report.json"); }
 
 std::string ReportLine(const std::string& report, const std::string& needle) {
   std::size_t at = report.find(needle);

@@ -11,16 +11,11 @@
 #include <sstream>
 #include <thread>
 
+#include "whole_file.h"
+
 extern char** environ;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string TempName(const char* what) {
   static int serial = 0;
@@ -46,7 +41,7 @@ bool StartSim(SimProcess& sim, const std::vector<std::string>& options) {
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return false;
   for (int i = 0; i < 500; ++i) {
-    sim.slavePath = ReadFile(slaveFile);
+    sim.slavePath = ReadWholeFile(slaveFile);
     while (!sim.slavePath.empty() && sim.slavePath.back() == '\n') sim.slavePath.pop_back();
     if (!sim.slavePath.empty()) {
       ::unlink(slaveFile.c_str());
@@ -64,7 +59,7 @@ bool StopSim(SimProcess& sim) {
     ::waitpid(sim.pid, &status, 0);
     sim.pid = -1;
   }
-  sim.report = ReadFile(sim.reportPath);
+  sim.report = ReadWholeFile(sim.reportPath);
   ::unlink(sim.reportPath.c_str());
   return !sim.report.empty();
 }

@@ -13,15 +13,9 @@
 #include "serial_link.h"
 #include "trace.h"
 #include "trace_text.h"
+#include "whole_file.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string TempPath(const char* what) {
   return "/tmp/kt90-trace-test-" + std::to_string(::getpid()) + "-" + what;
@@ -70,7 +64,7 @@ TEST(TraceFile, LinesForBytesSpeedsAndEventsInTheOrderGiven) {
   ASSERT_TRUE(TraceClose(error)) << error;
   // Nothing is traced once the file is closed.
   TraceBytes(true, "late", 4);
-  std::string text = ReadAll(path);
+  std::string text = ReadWholeFile(path);
   struct stat facts;
   ASSERT_EQ(::stat(path.c_str(), &facts), 0);
   EXPECT_EQ(facts.st_mode & 0777, 0600u);
@@ -109,7 +103,7 @@ TEST(TraceFile, TheSerialLinkTracesBothWaysWithTheSpeedAndTheOpenAndClose) {
   ClosePort();
   ClosePtyPair(pty);
   ASSERT_TRUE(TraceClose(error)) << error;
-  std::string text = ReadAll(path);
+  std::string text = ReadWholeFile(path);
   ::unlink(path.c_str());
   std::vector<std::string> expected = {" open " + pty.slavePath + "\n", " speed 38400\n",
                                        " tx 38400 AATE\\r\n", " rx 38400 \\r\\nOK\\0\\r\\n\n",
@@ -138,7 +132,7 @@ TEST(TraceFile, EveryChunkOfTwoThreadsArrivesOnce) {
   send('t');
   other.join();
   ASSERT_TRUE(TraceClose(error)) << error;
-  std::string text = ReadAll(path);
+  std::string text = ReadWholeFile(path);
   ::unlink(path.c_str());
   for (int i = 0; i < Chunks; i += 97) {
     for (const char* side : {" tx 0 t", " rx 0 r"}) {
@@ -165,7 +159,7 @@ TEST(TraceFile, RefusesLinksOtherFilesAndPlacesItCannotWrite) {
     EXPECT_FALSE(TraceOpen(path.c_str(), error)) << path;
     EXPECT_FALSE(error.empty()) << path;
   }
-  EXPECT_EQ(ReadAll(target), "someone's file\n");
+  EXPECT_EQ(ReadWholeFile(target), "someone's file\n");
   for (const std::string& path : {target, link, hardLink}) ::unlink(path.c_str());
 }
 
@@ -177,7 +171,7 @@ TEST(TraceFile, AnEarlierTraceOfOursIsReplacedAndMadePrivate) {
   ASSERT_TRUE(TraceOpen(path.c_str(), error)) << error;
   TraceEvent("outcome", "new");
   ASSERT_TRUE(TraceClose(error)) << error;
-  std::string text = ReadAll(path);
+  std::string text = ReadWholeFile(path);
   struct stat facts;
   ASSERT_EQ(::stat(path.c_str(), &facts), 0);
   ::unlink(path.c_str());
