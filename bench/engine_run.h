@@ -9,5 +9,5 @@
 
 // Starts the simulator with the extra options, runs the engine until the upload completes,
 // stops both and reads the simulator's report into sim.report; false when any step fails
-// or the simulator found fault with what it received.
+// or the simulator found fault with what it received beyond the adapter check it skips.
 bool RunEngineUpload(SimProcess& sim, const std::vector<std::string>& simOptions);

@@ -81,6 +81,10 @@ std::string ReportField(const std::string& report, const std::string& key) {
   return report.substr(at, end - at);
 }
 
+bool OnlyTheCheckWasSkipped(const std::string& report) {
+  return UnexplainedProblems(report, {"AAT*VER2 out of order"}).empty();
+}
+
 int ReportCount(const std::string& report, const std::string& text) {
   int count = 0;
   for (std::size_t at = report.find(text); at != std::string::npos;

@@ -25,5 +25,8 @@ std::vector<std::string> ReportProblems(const std::string& report);
 // The problems that hold none of `explained`: what a run that ends early may not cause.
 std::vector<std::string> UnexplainedProblems(const std::string& report,
                                              const std::vector<std::string>& explained);
+// An upload by the engine alone enters the loader without the adapter check that comes
+// before it in a version-up: true when that is all the report finds fault with.
+bool OnlyTheCheckWasSkipped(const std::string& report);
 // How many times a text occurs in the report.
 int ReportCount(const std::string& report, const std::string& text);

@@ -47,11 +47,9 @@ bool WaitForPhase(int phase, int seconds) {
   return true;
 }
 
-// The engine alone enters the loader without the adapter check that comes before it in a
-// version-up; the rest of the conversation must be as the adapter expects it.
+// Everything but the adapter check the engine does not make must be as the adapter expects.
 void ExpectFaithfulUpload(const std::string& report, const std::string& what) {
-  EXPECT_TRUE(UnexplainedProblems(report, {"AAT*VER2 out of order"}).empty())
-      << what << "\n" << report;
+  EXPECT_TRUE(OnlyTheCheckWasSkipped(report)) << what << "\n" << report;
   EXPECT_EQ(ReportCount(report, "\"match\": true"), 6) << what << "\n" << report;
 }
 
