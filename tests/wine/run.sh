@@ -355,18 +355,24 @@ scenario_wrong_model() {
   check "nothing else was wrong" report_says wrong_model "$ENDED_EARLY"
 }
 
+# abort_by_escape SHOT: Esc in the upload window, Yes to the abort question, and the
+# message that follows once the window has closed; screenshots SHOT and SHOT-message.
+abort_by_escape() {
+  check "Esc is pressed" driver escape "$UPLOAD"
+  check_equal "the abort question" "$ABORT_QUESTION" "$(driver wait-box "$ABORT_CAPTION" 10)"
+  screenshot "$1"
+  check "Yes is pressed" driver answer "$ABORT_CAPTION" $ID_YES
+  check_equal "the second message" "$ABORTED" "$(driver wait-box "$ABORTED_CAPTION" 10)"
+  screenshot "$1-message"
+  check "the upload window has closed" driver wait-gone "$UPLOAD" 1
+}
+
 scenario_escape_abort() {
   add_adapter escape_abort 3 || { scenario_failed=1; return; }
   start_program escape_abort
   press_version_up
   check "the upload runs" driver wait-bar "$UPLOAD" $ID_OVERALL_BAR 30 $UPLOAD_LIMIT_S
-  check "Esc is pressed" driver escape "$UPLOAD"
-  check_equal "the abort question" "$ABORT_QUESTION" "$(driver wait-box "$ABORT_CAPTION" 10)"
-  screenshot escape_abort
-  check "Yes is pressed" driver answer "$ABORT_CAPTION" $ID_YES
-  check_equal "the second message" "$ABORTED" "$(driver wait-box "$ABORTED_CAPTION" 10)"
-  screenshot escape_abort-message
-  check "the upload window has closed" driver wait-gone "$UPLOAD" 1
+  abort_by_escape escape_abort
   check "OK is pressed" driver answer "$ABORTED_CAPTION" $ID_OK
   check "the message closes" driver wait-gone "$ABORTED_CAPTION" 10
   check_equal "the status line is kept" "$UPGRADING" "$(driver text "$MAIN" $ID_STATUS)"
@@ -421,11 +427,7 @@ scenario_second_version_up() {
   start_program second_version_up
   press_version_up
   check "the upload runs" driver wait-bar "$UPLOAD" $ID_OVERALL_BAR 10 $UPLOAD_LIMIT_S
-  check "Esc is pressed" driver escape "$UPLOAD"
-  check_equal "the abort question" "$ABORT_QUESTION" "$(driver wait-box "$ABORT_CAPTION" 10)"
-  check "Yes is pressed" driver answer "$ABORT_CAPTION" $ID_YES
-  check_equal "the second message" "$ABORTED" "$(driver wait-box "$ABORTED_CAPTION" 10)"
-  check "the upload window has closed" driver wait-gone "$UPLOAD" 1
+  abort_by_escape second_version_up-abort
   local closed_ms
   closed_ms=$(python3 -c "print(int($EPOCHREALTIME * 1000))")
   check "OK is pressed" driver answer "$ABORTED_CAPTION" $ID_OK
