@@ -20,12 +20,12 @@ bool OsSetReaderTimeouts(OsPortHandle handle);
 bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors);
 void OsClearErrors(OsPortHandle handle);
 bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got);
-// Returns once the driver holds every byte; it does not wait until they are on the wire.
+// Returns once the driver holds every byte, and only after what was written before has
+// about left the wire: what a write has returned from is on its way, at most a line behind.
 bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count);
-// Waits until everything written has left the port.
+// Waits until everything written has left the port, never dropping any of it; on a line
+// that no longer moves, for at most a few lines' wire time.
 void OsDrainOutput(OsPortHandle handle);
-// Drops what was written but has not left the port yet.
-void OsDiscardOutput(OsPortHandle handle);
 // True when the device has gone away (unplugged, hung up): nothing more will pass.
 bool OsLineLost(OsPortHandle handle);
 void OsPurgeInput(OsPortHandle handle);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os_port.h"
+#include "wire_pacing.h"
 
 namespace {
 
@@ -144,7 +145,9 @@ bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
   config.c_cc[VTIME] = 0;
   if (::cfsetspeed(&config, speed) != 0) return false;
   // What is still queued goes out at the speed it was written for.
-  return ::tcsetattr(handle, TCSADRAIN, &config) == 0;
+  if (::tcsetattr(handle, TCSADRAIN, &config) != 0) return false;
+  PaceWire(handle, baud);
+  return true;
 }
 
 bool OsSetReaderTimeouts(OsPortHandle handle) {
@@ -183,15 +186,17 @@ bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::
   return true;
 }
 
-// Returns once the driver has queued every byte, without waiting for the wire: a UART or
-// USB driver waits for "sent" in scheduler ticks, which would cost a tick on every line.
+// Paced to the wire rather than drained: a UART or USB driver waits for "sent" in
+// scheduler ticks, which would cost a tick on every line.
 bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count) {
   if (handle == NoPortHandle) return false;
+  AwaitWireRoom(handle);
   std::uint32_t done = 0;
   while (done < count) {
     ssize_t n = ::write(handle, bytes + done, count - done);
     if (n > 0) {
       done += static_cast<std::uint32_t>(n);
+      NoteHandedOver(handle, static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
@@ -204,11 +209,10 @@ bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count
 }
 
 void OsDrainOutput(OsPortHandle handle) {
-  if (handle != NoPortHandle) ::tcdrain(handle);
-}
-
-void OsDiscardOutput(OsPortHandle handle) {
-  if (handle != NoPortHandle) ::tcflush(handle, TCOFLUSH);
+  if (handle == NoPortHandle) return;
+  // tcdrain then waits only for the bytes in the UART's own FIFO; on a stalled line it
+  // would wait for as long as the line stays stalled.
+  if (AwaitWireEmpty(handle)) ::tcdrain(handle);
 }
 
 bool OsLineLost(OsPortHandle handle) {
@@ -224,6 +228,7 @@ void OsClosePort(OsPortHandle handle) {
   // The exclusive mode outlives this descriptor while anyone else holds the device open;
   // a mode another program set is theirs to clear.
   if (TakeExclusive(handle)) ::ioctl(handle, TIOCNXCL);
+  ForgetWire(handle);
   ::flock(handle, LOCK_UN);
   ::close(handle);
 }

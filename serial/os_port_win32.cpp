@@ -87,9 +87,8 @@ bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count
 }
 
 // A synchronous WriteFile without write time-outs returns once the driver has sent the
-// bytes: nothing stays queued behind it to drain or to discard.
+// bytes: nothing stays queued behind it to drain.
 void OsDrainOutput(OsPortHandle) {}
-void OsDiscardOutput(OsPortHandle) {}
 
 // Driver errors are cleared and otherwise ignored on this platform; a missing answer or
 // prompt is how a lost line shows.

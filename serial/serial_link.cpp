@@ -118,7 +118,9 @@ bool SendBytes(const void* bytes, std::size_t count) {
   return false;
 }
 
-void DiscardOutput() { OsDiscardOutput(SerialPort.handle); }
+void DrainOutput() {
+  if (!SerialPort.LineLost.load()) OsDrainOutput(SerialPort.handle);
+}
 
 bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
   buffer.bytes.clear();

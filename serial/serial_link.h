@@ -38,8 +38,9 @@ void ClosePort();
 bool StartReader();
 void StopReader();
 bool SendBytes(const void* bytes, std::size_t count);
-// Drops what was sent but has not left the port yet (an aborted upload).
-void DiscardOutput();
+// Waits until what was sent has left the port whole (an upload that stops short); a lost
+// line has nothing left to send.
+void DrainOutput();
 
 // A reply as AwaitReply collected it: every byte, NUL bytes included.
 struct ReplyText {

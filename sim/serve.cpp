@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,13 +25,14 @@ sigset_t WaitMask;  // ppoll waits with this mask: the stop signals come through
 
 constexpr int StopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr std::size_t FastChunk = 4096;
-// Pacing moves bytes in slices of 10 ms of line time: fine enough for a person watching,
-// coarse enough not to spin.
-constexpr long long SlicesPerSecond = 100;
+// Pacing moves bytes in slices of 1 ms of line time: a tool that keeps a line or so ahead
+// of the wire must not find a slice's worth more queued than the wire would hold.
+constexpr long long SlicesPerSecond = 1000;
 
 // When the wire is free again in each direction.
 struct LineClock {
   Clock::time_point receiveFreeAt;
+  bool receiveBusy = false;  // the last slice taken was a full one
   Clock::time_point sendFreeAt;
   Clock::time_point lastSentAt;
   bool sendBlocked = false;  // the tool's side is full until it reads
@@ -85,18 +87,41 @@ void NoteUtterancesSent(const LineClock& clock, std::size_t sent) {
 
 // The speed is read as the bytes are taken: what the tool's port is set to then is the
 // speed they travelled at.
+// What is still queued after a slice was taken: bytes the tool wrote that the wire has
+// not delivered yet.
+void NoteBacklog(const PtyLink& link) {
+  int waiting = 0;
+  if (::ioctl(link.master, FIONREAD, &waiting) == 0)
+    Log.receiveBacklogMax = std::max<long>(Log.receiveBacklogMax, waiting);
+}
+
+// While the line stays busy (the slice before this one was full too) the next slice
+// follows this one on the wire, however late the simulator woke to take it: the wire
+// keeps its rate, and a simulator that fell behind catches up.
+Clock::time_point NextReceiveFrom(LineClock& clock, Clock::time_point now, bool full) {
+  bool busy = clock.receiveBusy;
+  clock.receiveBusy = full;
+  if (busy && full) return clock.receiveFreeAt;
+  return std::max(clock.receiveFreeAt, now);
+}
+
 bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
   unsigned speed = SlaveSpeed(link);
   unsigned char buffer[FastChunk];
-  ssize_t count = ::read(link.master, buffer, SliceBytes(speed, fast));
+  std::size_t slice = SliceBytes(speed, fast);
+  ssize_t count = ::read(link.master, buffer, slice);
   if (count < 0) return errno == EAGAIN || errno == EINTR;
   if (count == 0) return false;
+  NoteBacklog(link);
   Clock::time_point now = Clock::now();
   NoteAnswerTime(clock, now);
   for (ssize_t i = 0; i < count && !Adapter.hangupDue; ++i) {
     AdapterReceive(buffer[i], speed, Millis(now));
   }
-  if (!fast) clock.receiveFreeAt = std::max(clock.receiveFreeAt, now) + LineTime(count, speed);
+  if (fast) return true;
+  Nanoseconds taken = LineTime(count, speed);
+  bool full = static_cast<std::size_t>(count) == slice;
+  clock.receiveFreeAt = NextReceiveFrom(clock, now, full) + taken;
   return true;
 }
 

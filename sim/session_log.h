@@ -42,6 +42,9 @@ struct SessionLog {
   long garbledOutputBytes = 0;
   long droppedOutputBytes = 0;
   long imageLines = 0;
+  // The most bytes the tool had written that the adapter had not yet taken off the line:
+  // what a tool keeps queued ahead of the wire.
+  long receiveBacklogMax = 0;
   int loaderEntries = 0;
   int erasures = 0;
   bool finalCheckReceived = false;

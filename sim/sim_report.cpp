@@ -146,6 +146,7 @@ std::string ReportText(const RunSummary& summary) {
            Field("garbled_output_bytes", Log.garbledOutputBytes),
            Field("dropped_output_bytes", Log.droppedOutputBytes),
            Field("image_lines", Log.imageLines),
+           Field("receive_backlog_max", Log.receiveBacklogMax),
            Field("loader_entries", Log.loaderEntries),
            Field("erasures", Log.erasures),
            Field("commands_not_listed", Log.commandsNotListed),

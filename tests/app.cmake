@@ -25,3 +25,12 @@ foreach(suite downloader_check_test downloader_trace_test downloader_keys_test)
   add_dependencies(${suite} kt90rx-downloader)
   gtest_discover_tests(${suite} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
+
+# An upload stopped on a line paced at its true rate, plain and under the driver model.
+add_executable(downloader_abort_test downloader_abort_test.cpp downloader_process.cpp)
+target_compile_definitions(downloader_abort_test PRIVATE
+  KT90_DOWNLOADER_PATH="$<TARGET_FILE:kt90rx-downloader>"
+  KT90_UART_MODEL_PATH="$<TARGET_FILE:uart_driver_model>")
+target_link_libraries(downloader_abort_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
+add_dependencies(downloader_abort_test kt90rx-downloader uart_driver_model)
+gtest_discover_tests(downloader_abort_test PROPERTIES RUN_SERIAL TRUE)

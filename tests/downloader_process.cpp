@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -48,12 +49,15 @@ void ExecDownloader(const std::string& port, const DownloaderArguments& argument
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  for (const std::string& setting : arguments.environment) {
+    std::size_t equals = setting.find('=');
+    ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+  }
   ::execv(argv[0], argv.data());
   ::_exit(127);
 }
 
-DownloaderRun Run(const std::string& port, const DownloaderArguments& arguments,
-                  const std::string& interruptWhen) {
+DownloaderRun Run(const std::string& port, const DownloaderArguments& arguments) {
   int out[2];
   if (::pipe(out) != 0) return {};
   int pid = ::fork();
@@ -66,11 +70,11 @@ DownloaderRun Run(const std::string& port, const DownloaderArguments& arguments,
     ExecDownloader(port, arguments);
   }
   ::close(out[1]);
-  bool interrupted = interruptWhen.empty();
+  bool signalled = arguments.signalWhen.empty();
   return Collect(pid, out[0], [&](const std::string& output) {
-    if (!interrupted && output.find(interruptWhen) != std::string::npos) {
-      ::kill(pid, SIGINT);
-      interrupted = true;
+    if (!signalled && output.find(arguments.signalWhen) != std::string::npos) {
+      ::kill(pid, arguments.signal);
+      signalled = true;
     }
   });
 }
@@ -78,18 +82,27 @@ DownloaderRun Run(const std::string& port, const DownloaderArguments& arguments,
 }  // namespace
 
 DownloaderRun RunDownloader(const std::string& port, const std::string& interruptWhen) {
-  return Run(port, {}, interruptWhen);
+  DownloaderArguments arguments;
+  arguments.signalWhen = interruptWhen;
+  arguments.signal = SIGINT;
+  return Run(port, arguments);
 }
 
 DownloaderRun RunDownloader(const std::string& port, const DownloaderArguments& arguments) {
-  return Run(port, arguments, "");
+  return Run(port, arguments);
 }
 
 DownloaderRun RunDownloaderOnTerminal(const std::string& port, const char* const prompts[],
                                       const char* const keys[], int steps) {
+  return RunDownloaderOnTerminal(port, {}, prompts, keys, steps);
+}
+
+DownloaderRun RunDownloaderOnTerminal(const std::string& port, const DownloaderArguments& arguments,
+                                      const char* const prompts[], const char* const keys[],
+                                      int steps) {
   int terminal = -1;
   int pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) ExecDownloader(port, {});
+  if (pid == 0) ExecDownloader(port, arguments);
   int step = 0;
   std::size_t searchFrom = 0;
   return Collect(pid, terminal, [&](const std::string& output) {

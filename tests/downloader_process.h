@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct DownloaderRun {
@@ -12,8 +13,17 @@ struct DownloaderRun {
 // Every run is "--port PORT --allow-stand-in" and then its own arguments: the test builds
 // carry the stand-in images, which the program flashes only with that consent.
 struct DownloaderArguments {
+  DownloaderArguments() = default;
+  DownloaderArguments(std::vector<std::string> arguments, bool consent = true)
+      : extra(std::move(arguments)), allowStandIn(consent) {}
+
   std::vector<std::string> extra;
   bool allowStandIn = true;  // false only where the refusal itself is tested
+  // More of the program's environment, each "NAME=value" (a preloaded driver model).
+  std::vector<std::string> environment;
+  // Once the output holds `signalWhen`, `signal` is sent to the program once.
+  std::string signalWhen;
+  int signal = 0;
 };
 
 // Runs the program on `port` with standard input from /dev/null. When `interruptWhen`
@@ -25,3 +35,6 @@ DownloaderRun RunDownloader(const std::string& port, const DownloaderArguments& 
 // holds `prompts[i]`.
 DownloaderRun RunDownloaderOnTerminal(const std::string& port, const char* const prompts[],
                                       const char* const keys[], int steps);
+DownloaderRun RunDownloaderOnTerminal(const std::string& port, const DownloaderArguments& arguments,
+                                      const char* const prompts[], const char* const keys[],
+                                      int steps);

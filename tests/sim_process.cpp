@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -24,12 +25,18 @@ std::string TempName(const char* what) {
 
 }  // namespace
 
-bool StartSim(SimProcess& sim, const std::vector<std::string>& options) {
+bool StartSim(SimProcess& sim, const std::vector<std::string>& options, bool fast) {
   std::string slaveFile = TempName(".slave");
   sim.reportPath = TempName(".json");
-  std::vector<std::string> args = {KT90_SIM_PATH, "--fast", "--slave-file", slaveFile,
+  std::vector<std::string> args = {KT90_SIM_PATH, "--slave-file", slaveFile,
                                    "--report", sim.reportPath, "--expect-dir",
                                    KT90_FIRMWARE_DIR, "--timeout", "300"};
+  if (fast) {
+    args.push_back("--fast");
+    ::setenv("KT90_WIRE_PACING", "off", 1);
+  } else {
+    ::unsetenv("KT90_WIRE_PACING");
+  }
   args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

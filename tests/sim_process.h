@@ -12,9 +12,12 @@ struct SimProcess {
   std::string report;
 };
 
-// Starts the simulator (fast, expecting the embedded images) with extra options and waits
-// until its pseudo-terminal exists.
-bool StartSim(SimProcess& sim, const std::vector<std::string>& options);
+// Starts the simulator (expecting the embedded images) with extra options and waits until
+// its pseudo-terminal exists. A fast simulator takes bytes as fast as the terminal goes,
+// faster than its line speed: there is no wire to pace lines against, so this process and
+// the programs it starts get KT90_WIRE_PACING=off. A paced one (`fast` false) takes them
+// at the line rate, and pacing stays on.
+bool StartSim(SimProcess& sim, const std::vector<std::string>& options, bool fast = true);
 // Ends it (SIGTERM unless it already ended) and reads its report; false when there is none.
 bool StopSim(SimProcess& sim);
 

@@ -145,9 +145,10 @@ void UploadWorker(void* context) {
   EngineState e;
   while (!upload->stop.load() && Turn(e)) {
   }
-  // An upload stopped short leaves at most the line being written on its way out.
+  // An upload stopped short lets its last line leave whole: a record cut in half would be
+  // the adapter's to make sense of.
   int phase = UploadPhase.load();
-  if (phase != PhaseCompleted && phase != PhaseFinished) DiscardOutput();
+  if (phase != PhaseCompleted && phase != PhaseFinished) DrainOutput();
   UploadWorkerActive.store(false, std::memory_order_release);
 }
 

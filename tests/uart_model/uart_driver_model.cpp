@@ -3,39 +3,63 @@
 // - Opening KT90_MODEL_DEVICE opens KT90_MODEL_TARGET (a pseudo-terminal's slave) instead.
 //   A blocking open of a line whose settings lack CLOCAL waits for a carrier that never
 //   comes, as a bare UART's does; with KT90_MODEL_CARRIER=1 the carrier is there.
-// - Bytes written to that port take their wire time at its speed. A drain (tcdrain, or
-//   tcsetattr with TCSADRAIN) waits until they are on the wire, in whole 4 ms scheduler
-//   ticks, as a UART or USB serial driver polls for "sent".
-// - At exit the counts of writes and drains go to the file KT90_MODEL_COUNTS, if set.
+// - The port has an output queue of 4 KiB, as a UART's or a USB serial driver's has: a
+//   write returns once its bytes are queued (a blocking one waits for room), and a thread
+//   of the model's own moves them to the pseudo-terminal at the line's rate, a slice of
+//   1 ms of wire time at a time, as a UART shifts them out.
+// - TIOCOUTQ says how many bytes are queued; tcflush with TCOFLUSH drops them, a record cut
+//   wherever the wire was; a drain (tcdrain, or tcsetattr with TCSADRAIN) waits until the
+//   queue is empty, in whole 4 ms scheduler ticks, as a driver polls for "sent"; close
+//   waits for the queue to empty first, as a driver's closing wait does.
+// - At exit the counts of writes and drains, and the most bytes ever queued, go to the file
+//   KT90_MODEL_COUNTS, if set.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 namespace {
 
-constexpr long long TickNs = 4'000'000;
+using Clock = std::chrono::steady_clock;
+using Nanoseconds = std::chrono::nanoseconds;
+
+constexpr Nanoseconds Tick = std::chrono::milliseconds(4);
+constexpr Nanoseconds Slice = std::chrono::milliseconds(1);
+constexpr std::size_t QueueCapacity = 4096;
+// A driver's closing wait gives up after this long (the kernel's default closing_wait).
+constexpr auto ClosingWait = std::chrono::seconds(30);
 
 struct ModelPort {
   std::atomic<int> fd{-1};
   std::mutex lock;
-  long long wireFreeNs = 0;
+  std::condition_variable changed;
+  std::deque<unsigned char> queue;
+  int target = -1;  // where the queued bytes go: the pseudo-terminal's slave
   unsigned bps = 38400;
+  bool feederStarted = false;
   std::atomic<long> writes{0};
   std::atomic<long> bytes{0};
   std::atomic<long> drains{0};
   std::atomic<long> speedChangeDrains{0};
+  std::size_t queuedMax = 0;
 };
 
-ModelPort Port;
+// Never destroyed: the feeder thread still waits on it while the process exits.
+ModelPort& Port = *new ModelPort;
 
 template <typename Function>
 Function Real(const char* name) {
@@ -43,12 +67,7 @@ Function Real(const char* name) {
 }
 
 using OpenFunction = int (*)(const char*, int, ...);
-
-long long NowNs() {
-  timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-}
+using WriteFunction = ssize_t (*)(int, const void*, size_t);
 
 unsigned Bps(const termios& settings) {
   switch (::cfgetospeed(&settings)) {
@@ -57,6 +76,41 @@ unsigned Bps(const termios& settings) {
     case B57600: return 57600;
     case B115200: return 115200;
     default: return 38400;
+  }
+}
+
+// Ten bits a byte: start bit, eight data bits, stop bit.
+Nanoseconds WireTime(std::size_t bytes, unsigned bps) {
+  return Nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / bps);
+}
+
+std::size_t SliceBytes(unsigned bps) { return std::max<std::size_t>(1, bps / 10 / 1000); }
+
+// Takes the next slice off the queue once its wire time has passed; the slice keeps its
+// place at the queue's head (and in TIOCOUTQ) while it is on the wire.
+void Feed() {
+  Clock::time_point wireFreeAt = Clock::now();
+  std::unique_lock<std::mutex> hold(Port.lock);
+  for (;;) {
+    Port.changed.wait(hold, [] { return !Port.queue.empty(); });
+    std::size_t count = std::min(Port.queue.size(), SliceBytes(Port.bps));
+    wireFreeAt = std::max(wireFreeAt, Clock::now()) + WireTime(count, Port.bps);
+    hold.unlock();
+    std::this_thread::sleep_until(wireFreeAt);
+    hold.lock();
+    // A flush meanwhile took these bytes off the wire.
+    count = std::min(count, Port.queue.size());
+    unsigned char slice[4096];
+    std::copy(Port.queue.begin(), Port.queue.begin() + static_cast<long>(count), slice);
+    Port.queue.erase(Port.queue.begin(), Port.queue.begin() + static_cast<long>(count));
+    int target = Port.target;
+    Port.changed.notify_all();
+    hold.unlock();
+    if (count > 0 && target >= 0) {
+      ssize_t ignored = Real<WriteFunction>("write")(target, slice, count);
+      (void)ignored;
+    }
+    hold.lock();
   }
 }
 
@@ -79,8 +133,16 @@ int OpenModel(int flags, mode_t mode) {
   bool carrier = std::getenv("KT90_MODEL_CARRIER") != nullptr;
   if ((flags & O_NONBLOCK) == 0 && !carrier && !IgnoresCarrier(target)) WaitForCarrierForever();
   int fd = Real<OpenFunction>("open")(target, flags, mode);
+  if (fd < 0) return fd;
+  std::lock_guard<std::mutex> hold(Port.lock);
   termios settings;
-  if (fd >= 0 && ::tcgetattr(fd, &settings) == 0) Port.bps = Bps(settings);
+  if (::tcgetattr(fd, &settings) == 0) Port.bps = Bps(settings);
+  Port.target = fd;
+  Port.queue.clear();
+  if (!Port.feederStarted) {
+    std::thread(Feed).detach();
+    Port.feederStarted = true;
+  }
   Port.fd = fd;
   return fd;
 }
@@ -91,28 +153,44 @@ int OpenAny(const char* path, int flags, mode_t mode) {
   return Real<OpenFunction>("open")(path, flags, mode);
 }
 
-// Waits until what was written is on the wire, in whole scheduler ticks.
+// Waits until the queue is empty, looking in whole scheduler ticks.
 void Drain() {
-  long long left;
-  {
-    std::lock_guard<std::mutex> hold(Port.lock);
-    left = Port.wireFreeNs - NowNs();
-  }
-  if (left <= 0) return;
-  long long ns = (left + TickNs - 1) / TickNs * TickNs;
-  timespec pause{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  while (::nanosleep(&pause, &pause) != 0) {
+  std::unique_lock<std::mutex> hold(Port.lock);
+  while (!Port.queue.empty()) {
+    Nanoseconds left = WireTime(Port.queue.size(), Port.bps);
+    Nanoseconds wait = (left + Tick - Nanoseconds(1)) / Tick * Tick;
+    hold.unlock();
+    std::this_thread::sleep_for(wait);
+    hold.lock();
   }
 }
 
-void NoteWritten(long count) {
+ssize_t Queue(int fd, const void* bytes, size_t count) {
+  bool blocking = (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+  const auto* from = static_cast<const unsigned char*>(bytes);
+  std::unique_lock<std::mutex> hold(Port.lock);
+  std::size_t room = QueueCapacity - Port.queue.size();
+  if (room == 0 && !blocking) {
+    errno = EAGAIN;
+    return -1;
+  }
+  if (room == 0) {
+    Port.changed.wait(hold, [] { return Port.queue.size() < QueueCapacity; });
+    room = QueueCapacity - Port.queue.size();
+  }
+  std::size_t taken = std::min(room, count);
+  Port.queue.insert(Port.queue.end(), from, from + taken);
+  Port.queuedMax = std::max(Port.queuedMax, Port.queue.size());
   Port.writes += 1;
-  Port.bytes += count;
+  Port.bytes += static_cast<long>(taken);
+  Port.changed.notify_all();
+  return static_cast<ssize_t>(taken);
+}
+
+void FlushOutput() {
   std::lock_guard<std::mutex> hold(Port.lock);
-  long long now = NowNs();
-  long long from = Port.wireFreeNs > now ? Port.wireFreeNs : now;
-  // Ten bits a byte: start bit, eight data bits, stop bit.
-  Port.wireFreeNs = from + count * 10'000'000'000LL / Port.bps;
+  Port.queue.clear();
+  Port.changed.notify_all();
 }
 
 __attribute__((destructor)) void WriteCounts() {
@@ -120,9 +198,9 @@ __attribute__((destructor)) void WriteCounts() {
   if (file == nullptr) return;
   std::FILE* out = std::fopen(file, "w");
   if (out == nullptr) return;
-  std::fprintf(out, "writes %ld\nbytes %ld\ndrains %ld\nspeed-change drains %ld\n",
+  std::fprintf(out, "writes %ld\nbytes %ld\ndrains %ld\nspeed-change drains %ld\nqueued-max %zu\n",
                Port.writes.load(), Port.bytes.load(), Port.drains.load(),
-               Port.speedChangeDrains.load());
+               Port.speedChangeDrains.load(), Port.queuedMax);
   std::fclose(out);
 }
 
@@ -151,15 +229,32 @@ int open64(const char* path, int flags, ...) {
 }
 
 ssize_t write(int fd, const void* bytes, size_t count) {
-  ssize_t written = Real<ssize_t (*)(int, const void*, size_t)>("write")(fd, bytes, count);
-  if (fd == Port.fd && written > 0) NoteWritten(written);
-  return written;
+  if (fd == Port.fd && count > 0) return Queue(fd, bytes, count);
+  return Real<WriteFunction>("write")(fd, bytes, count);
 }
 
 int close(int fd) {
-  int expected = fd;
-  Port.fd.compare_exchange_strong(expected, -1);
+  if (fd == Port.fd) {
+    std::unique_lock<std::mutex> hold(Port.lock);
+    Port.changed.wait_for(hold, ClosingWait, [] { return Port.queue.empty(); });
+    Port.queue.clear();
+    Port.target = -1;
+    Port.fd = -1;
+  }
   return Real<int (*)(int)>("close")(fd);
+}
+
+int ioctl(int fd, unsigned long request, ...) {
+  va_list args;
+  va_start(args, request);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  if (fd == Port.fd && request == TIOCOUTQ) {
+    std::lock_guard<std::mutex> hold(Port.lock);
+    *static_cast<int*>(argument) = static_cast<int>(Port.queue.size());
+    return 0;
+  }
+  return Real<int (*)(int, unsigned long, void*)>("ioctl")(fd, request, argument);
 }
 
 int tcdrain(int fd) {
@@ -168,6 +263,11 @@ int tcdrain(int fd) {
     Drain();
   }
   return Real<int (*)(int)>("tcdrain")(fd);
+}
+
+int tcflush(int fd, int queue) {
+  if (fd == Port.fd && (queue == TCOFLUSH || queue == TCIOFLUSH)) FlushOutput();
+  return Real<int (*)(int, int)>("tcflush")(fd, queue);
 }
 
 int tcsetattr(int fd, int when, const termios* settings) {

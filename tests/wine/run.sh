@@ -170,12 +170,14 @@ unmap_port() { ln -sfn "$OUT/absent" "$WINEPREFIX/dosdevices/com$1"; }
 # --- the simulator and the program ---------------------------------------------------
 
 # add_adapter NAME PORT [SIM_OPTIONS...]: a simulator serving COM<PORT>, its report in
-# OUT/NAME.json.
-add_adapter() {
+# OUT/NAME.json. add_paced_adapter: the same, taking bytes at the true line rate.
+add_adapter() { add_paced_adapter "$@" --fast; }
+
+add_paced_adapter() {
   local name=$1 port=$2
   shift 2
   rm -f "$OUT/$name.slave" "$OUT/$name.json"
-  "$SIM" --fast --timeout 600 --slave-file "$OUT/$name.slave" --report "$OUT/$name.json" \
+  "$SIM" --timeout 600 --slave-file "$OUT/$name.slave" --report "$OUT/$name.json" \
     --expect-dir "$FIRMWARE_DIR" "$@" </dev/null >"$OUT/$name.sim.log" 2>&1 &
   started_pids+=($!)
   scenario_sims+=($!)
@@ -382,6 +384,22 @@ scenario_escape_abort() {
   check "nothing else was wrong" report_says escape_abort "$ENDED_EARLY"
 }
 
+# On a line paced at its true rate the driver holds lines the program has written that
+# have not left yet; an abort lets them go out whole, never half a record.
+scenario_paced_escape_abort() {
+  add_paced_adapter paced_escape_abort 3 || { scenario_failed=1; return; }
+  start_program paced_escape_abort
+  press_version_up
+  check "the upload runs" driver wait-bar "$UPLOAD" $ID_OVERALL_BAR 5 $UPLOAD_LIMIT_S
+  abort_by_escape paced_escape_abort
+  check "OK is pressed" driver answer "$ABORTED_CAPTION" $ID_OK
+  check "the message closes" driver wait-gone "$ABORTED_CAPTION" 10
+  end_scenario
+  check "the adapter took lines of the first image" report_says paced_escape_abort \
+    'r["parts"][0]["lines"] > 0'
+  check "only whole lines reached the adapter" report_says paced_escape_abort "$ENDED_EARLY"
+}
+
 # COM10 and above open only through the device namespace; the list still says COM10 and
 # sorts it as text, before COM3. The adapter on COM3 stays silent, so only the right port
 # can complete.
@@ -472,7 +490,8 @@ scenario_stand_in_refused() {
 
 # --- main ----------------------------------------------------------------------------
 
-ALL_SCENARIOS="happy_path auto_close wrong_model escape_abort port_above_nine stand_in_refused"
+ALL_SCENARIOS="happy_path auto_close wrong_model escape_abort paced_escape_abort"
+ALL_SCENARIOS+=" port_above_nine stand_in_refused"
 ALL_SCENARIOS+=" code_page_1252 second_version_up"
 STAND_IN_DIGESTS=$(realpath "$(dirname "$0")/../../resources/firmware/standin.sha256")
 
