@@ -3,7 +3,8 @@
 #   checked, zero-terminated copies in <build>/firmware/ are embedded, so a bad or missing
 #   file fails the build with its name, line and reason.
 # - Configure time compares the images with the stand-ins' digests and says whether this
-#   build embeds the stand-in set; the code sees it as KT90_STANDIN_FIRMWARE.
+#   build embeds the stand-in set; the code asks FirmwareIsStandIn(), so that a build from
+#   another image set differs only in the firmware library and the resources.
 # - Linux: the copies are linked in through a generated assembler file (.incbin).
 #   Windows: a generated .rc fragment, KT90_FIRMWARE_RC, for the program's .rc to include.
 # Cross builds cannot run the kt90-hexcheck they build: KT90_HEXCHECK names a native one.
@@ -158,5 +159,5 @@ add_library(kt90firmware STATIC
 target_include_directories(kt90firmware PUBLIC "${_kt90_root}/upload" "${_kt90_root}/resources")
 add_dependencies(kt90firmware kt90firmware_images)
 if(KT90_STANDIN_FIRMWARE)
-  target_compile_definitions(kt90firmware PUBLIC KT90_STANDIN_FIRMWARE=1)
+  target_compile_definitions(kt90firmware PRIVATE KT90_STANDIN_FIRMWARE=1)
 endif()

@@ -30,5 +30,12 @@ case "$flavour" in
   win64) host_tools; args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake "-DKT90_HEXCHECK=$hexcheck") ;;
   *) echo "build.sh: unknown flavour '$flavour'" >&2; exit 2 ;;
 esac
-cmake -S . -B "$out" -G Ninja -DKT90_WERROR=ON "${args[@]}" "$@" ${KT90_CMAKE_ARGS:-}
+# Builds that differ only in their image set compile the same sources: ccache, with its
+# cache inside build/, gives the second one the first one's objects.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_DIR=${CCACHE_DIR:-$PWD/build/ccache} CCACHE_BASEDIR=$PWD
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$out" -G Ninja -DKT90_WERROR=ON "${launcher[@]}" "${args[@]}" "$@" ${KT90_CMAKE_ARGS:-}
 ninja -C "$out" -j "$jobs"

@@ -1,24 +1,46 @@
 #!/usr/bin/env bash
-# Installs everything the project needs on a Debian 12 machine. Safe to run again:
-# it only acts on what is missing.
+# Installs what the project needs on a Debian 12 machine, for the work named:
+#   demo     build the Linux programs and run them (the default of scripts/demo.sh)
+#   tests    everything the test command runs: sanitizers, fuzzing, MinGW, Wine, Xvfb
+#   release  what scripts/release.sh needs
+# usage: scripts/setup.sh [demo|tests|release]...   (no argument: tests)
+# Safe to run again: it only acts on what is missing.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git python3
+demo_packages=(build-essential cmake ninja-build pkg-config python3)
+tests_packages=(
+  "${demo_packages[@]}" git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  srecord tmux
+  srecord tmux ccache
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   xvfb xdotool x11-apps imagemagick fonts-ipafont-gothic fonts-wine
   locales
   wine wine64 wine32:i386
 )
+release_packages=(
+  "${demo_packages[@]}" git
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+)
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+profiles=("$@")
+[ ${#profiles[@]} -gt 0 ] || profiles=(tests)
+packages=()
+for profile in "${profiles[@]}"; do
+  case "$profile" in
+    demo) packages+=("${demo_packages[@]}") ;;
+    tests) packages+=("${tests_packages[@]}"); wine=1; japanese=1 ;;
+    release) packages+=("${release_packages[@]}") ;;
+    *) echo "setup.sh: unknown profile '$profile' (demo, tests, release)" >&2; exit 2 ;;
+  esac
+done
+
+# Wine's 32-bit half comes from the i386 architecture.
+if [ -n "${wine:-}" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
   need_update=1
 fi
@@ -27,6 +49,7 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk 'NF && !seen[$0]++')
 
 if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
   echo "setup: installing ${missing[*]}"
@@ -34,7 +57,7 @@ if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+if [ -n "${japanese:-}" ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
   $SUDO sed -i 's/^# *ja_JP.UTF-8 UTF-8/ja_JP.UTF-8 UTF-8/' /etc/locale.gen
   grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
   $SUDO locale-gen
@@ -47,4 +70,4 @@ for arch in i686 x86_64; do
     $SUDO update-alternatives --set $arch-w64-mingw32-gcc /usr/bin/$arch-w64-mingw32-gcc-posix >/dev/null 2>&1 || true
   fi
 done
-echo "setup: done"
+echo "setup: done (${profiles[*]})"

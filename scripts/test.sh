@@ -2,82 +2,164 @@
 # The whole test run: installs what is missing, builds every flavour, runs the native
 # suite plain and under the sanitizers, runs the fuzz targets briefly, builds the Windows
 # program and runs it under Wine.
-# Ends with one line "N passed, M failed" over all the suites.
+#
+# The suites mostly wait (the version-up's pauses, time-outs), so the run overlaps what can
+# share the two cores: the builds after the first go on at the lowest priority while the
+# native suite runs; the two sanitizer suites run side by side; inside a suite, cases that
+# only wait run in parallel, cases that run the program (whose waits spin) one at a time,
+# and cases that judge timing finely alone at the end (see tests/CMakeLists.txt).
+# Ends with the time each stage took and one line "N passed, M failed" over all suites.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh || exit 1
 mkdir -p build/logs
+stages=build/logs/stages
+: >"$stages"
+run_started=$SECONDS
+
+# timed NAME COMMAND...: runs COMMAND and notes how long it took.
+timed() {
+  local name=$1 started=$SECONDS status
+  shift
+  "$@"
+  status=$?
+  printf '%-34s %5d s%s\n' "$name" $((SECONDS - started)) \
+    "$([ $status -eq 0 ] || echo "  (failed)")" >>"$stages"
+  return $status
+}
+
+timed "setup" bash scripts/setup.sh tests || exit 1
+
 passed=0
 failed=0
 failures=()
+fail() { failures+=("$1"); failed=$((failed + ${2:-1})); }
 
-ctest_stage() {
-  local flavour=$1 log=build/logs/ctest-$1.log
-  echo "== $flavour: build"
-  if ! bash scripts/build.sh "$flavour"; then
-    failures+=("$flavour build"); failed=$((failed + 1)); return
+# ctest_run FLAVOUR LOG ARGS...: one ctest over build/FLAVOUR; prints "passed failed".
+ctest_run() {
+  local flavour=$1 log=$2
+  shift 2
+  ctest --test-dir "build/$flavour" --output-on-failure --timeout 600 "$@" >"$log" 2>&1
+  local counts
+  counts=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log")
+  if [ -z "$counts" ]; then
+    grep -q 'No tests were found' "$log" && echo "0 0" && return
+    echo "missing"
+    return
   fi
-  echo "== $flavour: tests"
-  ctest --test-dir "build/$flavour" --output-on-failure --timeout 600 2>&1 | tee "$log"
-  local total fails
-  total=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2/p' "$log")
-  fails=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$log")
-  if [ -z "$total" ]; then
-    failures+=("$flavour tests did not run"); failed=$((failed + 1)); return
-  fi
+  echo "$counts"
+}
+
+# suite FLAVOUR: the flavour's cases, the overlapping ones first, then those that run alone.
+suite() {
+  local flavour=$1 shared alone
+  shared=$(ctest_run "$flavour" "build/logs/ctest-$flavour.log" -j 4 -LE exclusive)
+  alone=$(ctest_run "$flavour" "build/logs/ctest-$flavour-alone.log" -L exclusive)
+  echo "$flavour $shared $alone" >"build/logs/suite-$flavour.counts"
+}
+
+# count_suite FLAVOUR: adds what the suite's two runs counted.
+count_suite() {
+  local flavour=$1 fails total
+  local file="build/logs/suite-$flavour.counts"
+  cat "build/logs/ctest-$flavour.log" "build/logs/ctest-$flavour-alone.log" 2>/dev/null |
+    grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|\*\*\*' | grep -vE ' Passed ' || true
+  if [ ! -s "$file" ] || grep -q missing "$file"; then fail "$flavour tests did not run"; return; fi
+  read -r _ f1 t1 f2 t2 <"$file"
+  fails=$((f1 + f2))
+  total=$((t1 + t2))
   passed=$((passed + total - fails))
   failed=$((failed + fails))
+  echo "== $flavour: $((total - fails)) of $total passed"
   [ "$fails" -eq 0 ] || failures+=("$flavour: $fails failed")
 }
 
-ctest_stage native
-ctest_stage asan
-ctest_stage tsan
+built() { [ -f "build/logs/built-$1" ]; }
 
-echo "== fuzz: each target for a short bounded run"
-bash scripts/fuzz.sh 20 | tee build/logs/fuzz.log
-fuzz_ok=$(grep -c 'no finding' build/logs/fuzz.log)
-passed=$((passed + fuzz_ok))
-if [ "$fuzz_ok" -ne 4 ]; then failed=$((failed + 4 - fuzz_ok)); failures+=("fuzz"); fi
+# Builds that the later stages need, one after the other at the lowest priority, each
+# leaving build/logs/built-NAME when it succeeded.
+later_builds() {
+  local flavour
+  for flavour in asan tsan fuzz win32 win64; do
+    timed "build $flavour" nice -n 19 bash scripts/build.sh "$flavour" \
+      >"build/logs/build-$flavour.log" 2>&1 && touch "build/logs/built-$flavour"
+  done
+  # The product from another folder of images carries those, not the stand-ins: what a
+  # build with the vendor's files does. The second set is the generator's with another
+  # seed; only the firmware library and the resources differ from the first build.
+  local other_set=$PWD/build/other-image-set log=build/logs/build-win32-other-set.log
+  timed "build win32 with a second image set" nice -n 19 bash -c '
+    python3 tools/make_standin_firmware.py --seed 0x13579BDF "$1" >/dev/null &&
+    KT90_BUILD_DIR=build/win32-other-set bash scripts/build.sh win32 "-DKT90_FIRMWARE_DIR=$1" >"$2" 2>&1 &&
+    grep -q "Firmware: vendor image set embedded from $1" "$2" &&
+    python3 tests/firmware_embedded_check.py build/win32-other-set/kt90rx-downloader.exe \
+      "$1" resources/firmware >>"$2" 2>&1' _ "$other_set" "$log" &&
+    touch build/logs/built-win32-other-set
+}
 
-echo "== win32: build (the product)"
-if bash scripts/build.sh win32; then passed=$((passed + 1)); else failures+=("win32 build"); failed=$((failed + 1)); fi
+rm -f build/logs/built-* build/logs/suite-*.counts
 
-# The product built from another folder of images carries those, not the stand-ins: what
-# a build with the vendor's files does. The second set is the generator's with another seed.
-echo "== win32: build with a second image set"
-other_set=$PWD/build/other-image-set
-log=build/logs/win32-other-set.log
-if python3 tools/make_standin_firmware.py --seed 0x13579BDF "$other_set" >/dev/null &&
-   KT90_BUILD_DIR=build/win32-other-set bash scripts/build.sh win32 \
-     "-DKT90_FIRMWARE_DIR=$other_set" 2>&1 | tee "$log" &&
-   grep -q "Firmware: vendor image set embedded from $other_set" "$log" &&
-   python3 tests/firmware_embedded_check.py build/win32-other-set/kt90rx-downloader.exe \
-     "$other_set" resources/firmware; then
-  passed=$((passed + 1))
+echo "== native: build"
+if timed "build native" bash scripts/build.sh native >build/logs/build-native.log 2>&1; then
+  touch build/logs/built-native
 else
-  failures+=("win32 build with a second image set"); failed=$((failed + 1))
+  tail -n 30 build/logs/build-native.log
+fi
+
+later_builds &
+builder=$!
+
+if built native; then
+  echo "== native: tests (the other builds go on meanwhile)"
+  timed "tests native" suite native
+fi
+
+wait "$builder"
+for flavour in native asan tsan fuzz win32 win64 win32-other-set; do
+  built "$flavour" || { fail "$flavour build"; tail -n 30 "build/logs/build-$flavour.log" 2>/dev/null; }
+done
+built win32 && passed=$((passed + 1))
+built win32-other-set && passed=$((passed + 1))
+
+echo "== asan and tsan: tests, side by side"
+sanitizers=()
+for flavour in asan tsan; do
+  if built "$flavour"; then
+    timed "tests $flavour" suite "$flavour" &
+    sanitizers+=($!)
+  fi
+done
+for pid in "${sanitizers[@]}"; do wait "$pid"; done
+for flavour in native asan tsan; do built "$flavour" && count_suite "$flavour"; done
+
+if built fuzz; then
+  echo "== fuzz: each target for a short bounded run"
+  timed "fuzz" bash scripts/fuzz.sh 20 | tee build/logs/fuzz.log
+  fuzz_ok=$(grep -c 'no finding' build/logs/fuzz.log)
+  passed=$((passed + fuzz_ok))
+  [ "$fuzz_ok" -eq 4 ] || fail "fuzz" $((4 - fuzz_ok))
 fi
 
 # Wine runs the i686 program where the kernel runs 32-bit code, else the x86_64 twin.
 if /lib/ld-linux.so.2 --help >/dev/null 2>&1; then wine_flavour=win32; else wine_flavour=win64; fi
-echo "== $wine_flavour: Wine end-to-end"
-if bash scripts/build.sh "$wine_flavour"; then
+if built "$wine_flavour"; then
+  echo "== $wine_flavour: Wine end-to-end"
   log=build/logs/wine.log
-  bash tests/wine/run.sh "build/$wine_flavour" build/native/sim/kt90rx-sim resources/firmware \
-    build/wine-out 2>&1 | tee "$log"
+  timed "wine ($wine_flavour)" bash tests/wine/run.sh "build/$wine_flavour" \
+    build/native/sim/kt90rx-sim resources/firmware build/wine-out 2>&1 | tee "$log"
   line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
   if [ -n "$line" ]; then
     p=${line%% passed*}; f=${line#*, }; f=${f%% failed*}
     passed=$((passed + p)); failed=$((failed + f))
     [ "$f" -eq 0 ] || failures+=("wine: $f failed")
   else
-    failures+=("wine tests did not run"); failed=$((failed + 1))
+    fail "wine tests did not run"
   fi
-else
-  failures+=("$wine_flavour build"); failed=$((failed + 1))
 fi
 
+echo
+echo "Time per stage (the builds after the first overlap the native tests):"
+cat "$stages"
+printf '%-34s %5d s\n' "whole run" $((SECONDS - run_started))
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

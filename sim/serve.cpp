@@ -25,9 +25,11 @@ sigset_t WaitMask;  // ppoll waits with this mask: the stop signals come through
 
 constexpr int StopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr std::size_t FastChunk = 4096;
-// Pacing moves bytes in slices of 1 ms of line time: a tool that keeps a line or so ahead
-// of the wire must not find a slice's worth more queued than the wire would hold.
-constexpr long long SlicesPerSecond = 1000;
+// Pacing sends in slices of 10 ms of line time: fine enough for a person watching, coarse
+// enough not to spin. It takes in slices of 1 ms: a tool that keeps a line or so ahead of
+// the wire must not find a slice's worth more queued than the wire would hold.
+constexpr long long SendSlicesPerSecond = 100;
+constexpr long long ReceiveSlicesPerSecond = 1000;
 
 // When the wire is free again in each direction.
 struct LineClock {
@@ -49,9 +51,9 @@ Nanoseconds LineTime(std::size_t bytes, unsigned speed) {
   return Nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / KnownSpeed(speed));
 }
 
-std::size_t SliceBytes(unsigned speed, bool fast) {
+std::size_t SliceBytes(unsigned speed, bool fast, long long slicesPerSecond) {
   if (fast) return FastChunk;
-  return std::max<std::size_t>(1, KnownSpeed(speed) / 10 / SlicesPerSecond);
+  return std::max<std::size_t>(1, KnownSpeed(speed) / 10 / slicesPerSecond);
 }
 
 long long Millis(Clock::time_point at) {
@@ -108,7 +110,7 @@ Clock::time_point NextReceiveFrom(LineClock& clock, Clock::time_point now, bool 
 bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
   unsigned speed = SlaveSpeed(link);
   unsigned char buffer[FastChunk];
-  std::size_t slice = SliceBytes(speed, fast);
+  std::size_t slice = SliceBytes(speed, fast, ReceiveSlicesPerSecond);
   ssize_t count = ::read(link.master, buffer, slice);
   if (count < 0) return errno == EAGAIN || errno == EINTR;
   if (count == 0) return false;
@@ -127,7 +129,7 @@ bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
 
 bool SendBytes(const PtyLink& link, LineClock& clock, bool fast) {
   const OutByte first = Adapter.outgoing.front();
-  std::size_t limit = SliceBytes(first.speed, fast);
+  std::size_t limit = SliceBytes(first.speed, fast, SendSlicesPerSecond);
   bool garbled = SlaveSpeed(link) != first.speed;
   unsigned char buffer[FastChunk];
   std::size_t count = 0;

@@ -8,7 +8,7 @@ target_compile_definitions(downloader_e2e_test PRIVATE
   KT90_STANDIN_GENERATOR="${CMAKE_SOURCE_DIR}/tools/make_standin_firmware.py")
 target_link_libraries(downloader_e2e_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_e2e_test kt90rx-downloader uart_driver_model)
-gtest_discover_tests(downloader_e2e_test PROPERTIES RUN_SERIAL TRUE)
+gtest_discover_tests(downloader_e2e_test PROPERTIES ${KT90_SPINS})
 
 add_executable(key_reader_test key_reader_test.cpp ${CMAKE_SOURCE_DIR}/app/key_reader.cpp)
 target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/app)
@@ -23,7 +23,7 @@ foreach(suite downloader_check_test downloader_trace_test downloader_keys_test)
     KT90_DOWNLOADER_PATH="$<TARGET_FILE:kt90rx-downloader>")
   target_link_libraries(${suite} PRIVATE kt90core kt90simprocess GTest::gtest_main util)
   add_dependencies(${suite} kt90rx-downloader)
-  gtest_discover_tests(${suite} PROPERTIES RUN_SERIAL TRUE)
+  gtest_discover_tests(${suite} PROPERTIES ${KT90_SPINS})
 endforeach()
 
 # An upload stopped on a line paced at its true rate, plain and under the driver model.
@@ -33,4 +33,4 @@ target_compile_definitions(downloader_abort_test PRIVATE
   KT90_UART_MODEL_PATH="$<TARGET_FILE:uart_driver_model>")
 target_link_libraries(downloader_abort_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_abort_test kt90rx-downloader uart_driver_model)
-gtest_discover_tests(downloader_abort_test PROPERTIES RUN_SERIAL TRUE)
+gtest_discover_tests(downloader_abort_test PROPERTIES ${KT90_ALONE})

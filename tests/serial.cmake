@@ -4,7 +4,7 @@ target_link_libraries(kt90testsupport PUBLIC kt90core)
 
 add_executable(serial_link_test serial_link_test.cpp)
 target_link_libraries(serial_link_test PRIVATE kt90testsupport GTest::gtest_main)
-gtest_discover_tests(serial_link_test PROPERTIES RUN_SERIAL TRUE)
+gtest_discover_tests(serial_link_test PROPERTIES ${KT90_SPINS})
 
 # A model of a real serial driver, preloaded into the program by tests and benchmarks.
 add_library(uart_driver_model SHARED uart_model/uart_driver_model.cpp)
@@ -15,4 +15,4 @@ target_link_options(uart_driver_model PRIVATE -fno-sanitize=all)
 
 add_executable(trace_test trace_test.cpp)
 target_link_libraries(trace_test PRIVATE kt90testsupport GTest::gtest_main)
-gtest_discover_tests(trace_test PROPERTIES RUN_SERIAL TRUE)
+gtest_discover_tests(trace_test PROPERTIES ${KT90_SPINS})

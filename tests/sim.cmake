@@ -12,7 +12,7 @@ target_link_libraries(sim_tests PRIVATE kt90sim GTest::gtest_main)
 # The dialogue tests run the simulator as a separate process, as the tool meets it.
 target_compile_definitions(sim_tests PRIVATE KT90_SIM_PATH="$<TARGET_FILE:kt90rx-sim>")
 add_dependencies(sim_tests kt90rx-sim)
-# Each case runs a simulator on its own pseudo-terminal, with real time-outs: keep them
-# off a loaded machine's parallel slots.
+# Each case runs a simulator on its own pseudo-terminal and mostly waits out real pauses and
+# time-outs, which it judges from below only: the cases overlap.
 # The cases carry their own names; the raw bytes of a case would change with every build.
-gtest_discover_tests(sim_tests NO_PRETTY_VALUES PROPERTIES RUN_SERIAL TRUE)
+gtest_discover_tests(sim_tests NO_PRETTY_VALUES)
