@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the project needs on a Debian 12 machine. Safe to run again:
-# it only acts on what is missing.
+# it only acts on what is missing. `setup.sh release` adds what only the release needs.
 set -euo pipefail
+profile=${1:-}
 
 packages=(
   build-essential cmake ninja-build pkg-config git python3
@@ -14,6 +15,9 @@ packages=(
   locales
   wine wine64 wine32:i386
 )
+if [ "$profile" = release ]; then
+  packages+=(help2man lintian man-db dpkg-dev file unzip)
+fi
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
