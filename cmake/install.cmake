@@ -3,6 +3,7 @@
 #
 # The man pages are made at build time from each program's --help and --version by
 # help2man, so they say what the programs say. Without help2man they are left out.
+# Everything gzipped is gzipped with -n: no name and no time in the header.
 
 set(CMAKE_INSTALL_DOCDIR "share/doc/kt90rx-downloader" CACHE PATH "Documentation folder")
 include(GNUInstallDirs)
@@ -14,11 +15,10 @@ install(FILES README.md docs/benchmarks.md packaging/copyright
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 find_program(KT90_HELP2MAN help2man)
-find_program(KT90_GZIP gzip)
 set(_kt90_pages_dir "${CMAKE_BINARY_DIR}/man")
 set(_kt90_pages "")
 
-if(KT90_HELP2MAN AND KT90_GZIP)
+if(KT90_HELP2MAN)
   set(_kt90_page_names
       "kt90rx-downloader\;rewrite the flash firmware of a KT90RX adapter"
       "kt90rx-sim\;simulate a KT90RX adapter on a pseudo-terminal")
@@ -26,11 +26,10 @@ if(KT90_HELP2MAN AND KT90_GZIP)
     list(GET _entry 0 _program)
     list(GET _entry 1 _summary)
     set(_page "${_kt90_pages_dir}/${_program}.1.gz")
-    # gzip -n: no name and no time in the header, so the page is the same in every build.
     add_custom_command(OUTPUT "${_page}"
       COMMAND "${KT90_HELP2MAN}" --no-info --section=1 "--name=${_summary}"
               "--output=${_kt90_pages_dir}/${_program}.1" "$<TARGET_FILE:${_program}>"
-      COMMAND "${KT90_GZIP}" -9nf "${_kt90_pages_dir}/${_program}.1"
+      COMMAND gzip -9nf "${_kt90_pages_dir}/${_program}.1"
       DEPENDS ${_program}
       COMMENT "Making the man page of ${_program}"
       VERBATIM)
@@ -39,14 +38,14 @@ if(KT90_HELP2MAN AND KT90_GZIP)
   add_custom_target(kt90manpages ALL DEPENDS ${_kt90_pages})
   install(FILES ${_kt90_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 else()
-  message(STATUS "help2man or gzip not found: the man pages are not made")
+  message(STATUS "help2man not found: the man pages are not made")
 endif()
 
 # A Debian package carries its changelog; the entry is dated by SOURCE_DATE_EPOCH when set.
 string(TIMESTAMP KT90_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(packaging/changelog.in "${CMAKE_BINARY_DIR}/packaging/changelog" @ONLY)
 add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/packaging/changelog.gz"
-  COMMAND "${KT90_GZIP}" -9nkf "${CMAKE_BINARY_DIR}/packaging/changelog"
+  COMMAND gzip -9nkf "${CMAKE_BINARY_DIR}/packaging/changelog"
   DEPENDS "${CMAKE_BINARY_DIR}/packaging/changelog"
   VERBATIM)
 add_custom_target(kt90changelog ALL DEPENDS "${CMAKE_BINARY_DIR}/packaging/changelog.gz")

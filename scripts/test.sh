@@ -78,6 +78,16 @@ else
   failures+=("$wine_flavour build"); failed=$((failed + 1))
 fi
 
+# The release as people download it: the Debian package installed into an empty root,
+# and the Windows zip's members and version.
+echo "== release: build dist/ and check the package and the zip"
+if bash scripts/release.sh >build/logs/release.log 2>&1 &&
+   bash tests/release/deb_check.sh dist/*.deb && python3 tests/release/zip_check.py dist/*.zip .; then
+  passed=$((passed + 1))
+else
+  tail -n 20 build/logs/release.log; failures+=("release"); failed=$((failed + 1))
+fi
+
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
