@@ -26,6 +26,7 @@ release_in() {
 (umask 002; TZ=UTC LANG=C.UTF-8 release_in "$first")
 (umask 077; TZ=Asia/Tokyo LANG=ja_JP.UTF-8 release_in "$second")
 
+echo "== $(date -u +%H:%M:%S) both built"
 status=0
 for dir in "$first" "$second"; do
   echo "-- $dir"
