@@ -32,9 +32,10 @@ dpkg -s "$package" | grep -qx 'Status: install ok installed' || fail "not instal
 for program in kt90rx-downloader kt90rx-sim; do
   exe=$root/usr/bin/$program
   [ -x "$exe" ] || fail "/usr/bin/$program missing"
-  "$exe" --version | head -n 1 | grep -qx "$program $version" ||
+  PATH=$root/usr/bin:$PATH "$program" --version | head -n 1 | grep -qx "$program $version" ||
     fail "$program --version does not say '$program $version'"
-  "$exe" --help | grep -q "^Usage: $program" || fail "$program --help shows no usage"
+  PATH=$root/usr/bin:$PATH "$program" --help | grep -q "^Usage: $program" ||
+    fail "$program --help shows no usage"
   page=$root/usr/share/man/man1/$program.1.gz
   [ -f "$page" ] || fail "man page of $program missing"
   text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
