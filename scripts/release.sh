@@ -5,7 +5,8 @@
 #                                        as Windows text (UTF-8 with a BOM, CRLF)
 #   kt90rx-downloader_VERSION_ARCH.deb   the Linux program and the simulator (CPack)
 #   SHA256SUMS                           over both
-# The builds live in build/release-*, apart from the everyday ones. Everything is dated
+# The builds live in build/release-*, apart from the everyday ones, and start from
+# nothing each time (about 45 s on 2 cores). Everything is dated
 # by the commit (SOURCE_DATE_EPOCH), so the same commit gives the same bytes anywhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,10 @@ native=build/release-native
 win32=build/release-win32
 stage=build/release-stage
 
+# From nothing: a build folder left from another commit would keep what does not depend
+# on the date (the man pages' date, for one).
+rm -rf build/release-* dist
+
 echo "== release: Linux programs and man pages"
 cmake -S . -B "$native" "${common[@]}" >/dev/null
 ninja -C "$native" -j "$jobs"
@@ -35,7 +40,6 @@ ninja -C "$win32" -j "$jobs" kt90rx-downloader
 
 version=$(sed -n 's/^#define KT90_VERSION "\(.*\)"$/\1/p' "$native/generated/kt90_version.h")
 name=kt90rx-downloader-$version-win32
-rm -rf dist "$stage"
 mkdir -p dist "$stage/$name"
 
 # Notepad opens UTF-8 correctly on every Windows when the file starts with a BOM.
