@@ -20,7 +20,7 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "release: the worktree has uncommitted changes: this release is not the commit's" >&2
 fi
 
-common=(-G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT90_WERROR=ON -DKT90_TESTS=OFF
+common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT90_WERROR=ON -DKT90_TESTS=OFF
         -DKT90_REPRODUCIBLE=ON)
 native=build/release-native
 win32=build/release-win32
