@@ -6,6 +6,7 @@
 #include "check_command.h"
 #include "firmware_dir.h"
 #include "firmware_info.h"
+#include "kt90_version.h"
 #include "main_window.h"
 #include "port_list.h"
 #include "run_trace.h"
@@ -27,27 +28,27 @@ bool VersionAsked = false;
 
 constexpr const char* Usage =
     "Usage: kt90rx-downloader [--port DEVICE] [--firmware DIR] [--allow-stand-in] [--trace FILE]\n"
-    "       kt90rx-downloader --check [--port DEVICE] [--trace FILE]\n"
-    "       kt90rx-downloader --list | --help | --version [--firmware DIR]\n"
+    "  or:  kt90rx-downloader --check [--port DEVICE] [--trace FILE]\n"
+    "  or:  kt90rx-downloader --list | --help | --version [--firmware DIR]\n"
     "\n"
     "Rewrites the flash firmware of a KT90RX PHS data-communication adapter on a serial\n"
     "port: identifies the adapter, uploads the six embedded firmware images and checks\n"
     "that the adapter answers again.\n"
     "\n"
-    "  --port DEVICE  the adapter's serial device (default: the first listed port)\n"
-    "  --check        only check the adapter at 38400 bps (AATE, AATI2, AATI5): show its\n"
-    "                 model and firmware version lines; writes nothing to its flash.\n"
-    "                 Exit status 0 when the right adapter answered both, else 1\n"
-    "  --trace FILE   write every byte exchanged with the adapter, with times and line\n"
-    "                 speeds, to FILE (created with mode 0600; replay it with\n"
-    "                 kt90rx-sim --replay FILE)\n"
-    "  --firmware DIR upload UDATA9.hex .. UDATAE.hex from DIR (the vendor's files)\n"
-    "                 instead of the images built in; each is checked first\n"
+    "  --port DEVICE     the adapter's serial device (default: the first listed port)\n"
+    "  --check           only check the adapter at 38400 bps (AATE, AATI2, AATI5): show\n"
+    "                    its model and firmware version lines; writes nothing to its\n"
+    "                    flash. Exit status 0 when the right adapter answered both, else 1\n"
+    "  --trace FILE      write every byte exchanged with the adapter, with times and\n"
+    "                    line speeds, to FILE (created with mode 0600; replay it with\n"
+    "                    kt90rx-sim --replay FILE)\n"
+    "  --firmware DIR    upload UDATA9.hex .. UDATAE.hex from DIR (the vendor's files)\n"
+    "                    instead of the images built in; each is checked first\n"
     "  --allow-stand-in  upload the stand-in images of a build that carries them (for\n"
-    "                 the simulator: they are not the adapter's firmware)\n"
-    "  --list         list the serial ports that can be opened, one per line\n"
-    "  --version      the program's version and which firmware it would upload\n"
-    "  --help         this text\n"
+    "                    the simulator: they are not the adapter's firmware)\n"
+    "  --list            list the serial ports that can be opened, one per line\n"
+    "  --version         the program's version and which firmware it would upload\n"
+    "  --help            this text\n"
     "\n"
     "During the upload, Esc asks whether to abort; Ctrl-C asks too (answered yes when\n"
     "standard input is not a terminal). Exit status: 0 when the version-up completed,\n"
@@ -56,7 +57,7 @@ constexpr const char* Usage =
 int PrintVersion() {
   std::string source =
       FirmwareFolder.empty() ? "supplied with the build" : "from " + FirmwareFolder;
-  std::printf("kt90rx-downloader 1.09P\nfirmware: %s\n",
+  std::printf("kt90rx-downloader " KT90_VERSION "\nfirmware: %s\n",
               StandInImagesInUse()
                   ? ("stand-in images " + source +
                      " (NOT the adapter's firmware: do not flash a real adapter)").c_str()

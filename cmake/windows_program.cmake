@@ -21,9 +21,10 @@ endif()
 
 add_custom_command(OUTPUT "${_kt90_res_object}"
   COMMAND "${CMAKE_RC_COMPILER}" -c 932 -O coff
-          -I "${CMAKE_SOURCE_DIR}/resources" ${_kt90_rc_defines}
+          -I "${CMAKE_SOURCE_DIR}/resources" -I "${CMAKE_BINARY_DIR}/generated"
+          ${_kt90_rc_defines}
           -i "${_kt90_rc_cp932}" -o "${_kt90_res_object}"
-  DEPENDS "${_kt90_rc_cp932}" "${CMAKE_SOURCE_DIR}/resources/ids.h"
+  DEPENDS "${_kt90_rc_cp932}" "${CMAKE_SOURCE_DIR}/resources/ids.h" "${KT90_VERSION_HEADER}"
           "${CMAKE_SOURCE_DIR}/resources/kt90rx.ico" "${KT90_FIRMWARE_RC}"
           ${KT90_FIRMWARE_COPIES}
   COMMENT "Compiling the program's resources"
@@ -38,6 +39,10 @@ add_executable(kt90rx-downloader WIN32
   "${_kt90_res_object}")
 target_link_libraries(kt90rx-downloader PRIVATE kt90core comctl32 shell32)
 
-add_executable(kt90rx-wine-driver tests/wine/driver.cpp)
-target_compile_options(kt90rx-wine-driver PRIVATE -municode)
-target_link_options(kt90rx-wine-driver PRIVATE -municode)
+install(TARGETS kt90rx-downloader RUNTIME DESTINATION bin)
+
+if(KT90_TESTS)
+  add_executable(kt90rx-wine-driver tests/wine/driver.cpp)
+  target_compile_options(kt90rx-wine-driver PRIVATE -municode)
+  target_link_options(kt90rx-wine-driver PRIVATE -municode)
+endif()

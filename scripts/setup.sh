@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the project needs on a Debian 12 machine, for the work named:
-#   demo     build the Linux programs and run them (the default of scripts/demo.sh)
-#   tests    everything the test command runs: sanitizers, fuzzing, MinGW, Wine, Xvfb
+#   demo     build the Linux programs and run them (scripts/demo.sh)
+#   tests    everything the test command runs: sanitizers, fuzzing, MinGW, Wine, Xvfb,
+#            the release and its package checks
 #   release  what scripts/release.sh needs
 # usage: scripts/setup.sh [demo|tests|release]...   (no argument: tests)
 # Safe to run again: it only acts on what is missing.
@@ -22,7 +23,9 @@ tests_packages=(
 release_packages=(
   "${demo_packages[@]}" git
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  help2man lintian man-db dpkg-dev file unzip
 )
+tests_packages+=("${release_packages[@]}")
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo

@@ -94,6 +94,8 @@ later_builds() {
     python3 tests/firmware_embedded_check.py build/win32-other-set/kt90rx-downloader.exe \
       "$1" resources/firmware >>"$2" 2>&1' _ "$other_set" "$log" &&
     touch build/logs/built-win32-other-set
+  timed "build release (dist/)" nice -n 19 bash scripts/release.sh >build/logs/build-release.log 2>&1 &&
+    touch build/logs/built-release
 }
 
 rm -f build/logs/built-* build/logs/suite-*.counts
@@ -114,7 +116,7 @@ if built native; then
 fi
 
 wait "$builder"
-for flavour in native asan tsan fuzz win32 win64 win32-other-set; do
+for flavour in native asan tsan fuzz win32 win64 win32-other-set release; do
   built "$flavour" || { fail "$flavour build"; tail -n 30 "build/logs/build-$flavour.log" 2>/dev/null; }
 done
 built win32 && passed=$((passed + 1))
@@ -137,6 +139,18 @@ if built fuzz; then
   fuzz_ok=$(grep -c 'no finding' build/logs/fuzz.log)
   passed=$((passed + fuzz_ok))
   [ "$fuzz_ok" -eq 4 ] || fail "fuzz" $((4 - fuzz_ok))
+fi
+
+# The release as people download it: the Debian package installed into an empty root,
+# and the Windows zip's members and version.
+if built release; then
+  echo "== release: the package and the zip of dist/"
+  if timed "release checks" bash -c 'bash tests/release/deb_check.sh dist/*.deb &&
+       python3 tests/release/zip_check.py dist/*.zip .'; then
+    passed=$((passed + 1))
+  else
+    fail "release checks"
+  fi
 fi
 
 # Wine runs the i686 program where the kernel runs 32-bit code, else the x86_64 twin.

@@ -5,6 +5,7 @@
 #include "adapter.h"
 #include "conversation_log.h"
 #include "expected_images.h"
+#include "kt90_version.h"
 #include "pty_link.h"
 #include "replay.h"
 #include "serve.h"
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(SimUsage(), stdout);
+    return ExitOk;
+  }
+  if (options.version) {
+    std::puts("kt90rx-sim " KT90_VERSION);
     return ExitOk;
   }
   PtyLink link;

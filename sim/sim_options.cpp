@@ -36,6 +36,7 @@ constexpr FlagOption Flags[] = {
     {"--no-final-check", &SimOptions::noFinalCheck},
     {"--expect-final-check", &SimOptions::expectFinalCheck},
     {"--help", &SimOptions::help},
+    {"--version", &SimOptions::version},
 };
 
 // The bounds keep every buffer the options size within a few MiB.
@@ -161,5 +162,6 @@ How the adapter behaves (scenarios; they combine where that makes sense):
                         delays; the scenarios above do not apply, and the report's
                         problems name the tool's first departure from the trace
   --help                show this text
+  --version             show the simulator's version
 )";
 }

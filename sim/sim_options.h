@@ -27,6 +27,7 @@ struct SimOptions {
   long splitPromptMs = 0;
   long promptDelayMs = 0;
   bool help = false;
+  bool version = false;
   std::vector<std::string> given;  // the arguments as given, repeated in the report
 };
 
