@@ -6,8 +6,9 @@
 # The suites mostly wait (the version-up's pauses, time-outs), so the run overlaps what can
 # share the two cores: the builds after the first go on at the lowest priority while the
 # native suite runs; the two sanitizer suites run side by side; inside a suite, cases that
-# only wait run in parallel, cases that run the program (whose waits spin) one at a time,
-# and cases that judge timing finely alone at the end (see tests/CMakeLists.txt).
+# only wait run in parallel, cases that run the program (whose waits spin) each on a core
+# of its own, never more of them at once than the machine has cores, and cases that judge
+# timing finely alone at the end (see tests/CMakeLists.txt).
 # Ends with the time each stage took and one line "N passed, M failed" over all suites.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -49,10 +50,12 @@ ctest_run() {
   echo "$counts"
 }
 
-# suite FLAVOUR: the flavour's cases, the overlapping ones first, then those that run alone.
+# suite FLAVOUR CORES: the flavour's cases, the overlapping ones first, with CORES cores for
+# the cases that spin; then those that run alone.
 suite() {
-  local flavour=$1 shared alone
-  shared=$(ctest_run "$flavour" "build/logs/ctest-$flavour.log" -j 4 -LE exclusive)
+  local flavour=$1 cores=$2 shared alone
+  shared=$(ctest_run "$flavour" "build/logs/ctest-$flavour.log" -j 6 -LE exclusive \
+    --resource-spec-file "$PWD/tests/cores-$cores.json")
   alone=$(ctest_run "$flavour" "build/logs/ctest-$flavour-alone.log" -L exclusive)
   echo "$flavour $shared $alone" >"build/logs/suite-$flavour.counts"
 }
@@ -112,7 +115,7 @@ builder=$!
 
 if built native; then
   echo "== native: tests (the other builds go on meanwhile)"
-  timed "tests native" suite native
+  timed "tests native" suite native 2
 fi
 
 wait "$builder"
@@ -126,7 +129,7 @@ echo "== asan and tsan: tests, side by side"
 sanitizers=()
 for flavour in asan tsan; do
   if built "$flavour"; then
-    timed "tests $flavour" suite "$flavour" &
+    timed "tests $flavour" suite "$flavour" 1 &
     sanitizers+=($!)
   fi
 done
