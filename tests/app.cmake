@@ -10,8 +10,8 @@ target_link_libraries(downloader_e2e_test PRIVATE kt90core kt90simprocess GTest:
 add_dependencies(downloader_e2e_test kt90rx-downloader uart_driver_model)
 gtest_discover_tests(downloader_e2e_test PROPERTIES RUN_SERIAL TRUE)
 
-add_executable(key_reader_test key_reader_test.cpp ${CMAKE_SOURCE_DIR}/app/key_reader.cpp)
-target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/app)
+add_executable(key_reader_test key_reader_test.cpp ${CMAKE_SOURCE_DIR}/ui/key_reader.cpp)
+target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/ui)
 target_link_libraries(key_reader_test PRIVATE GTest::gtest_main)
 gtest_discover_tests(key_reader_test)
 
@@ -25,3 +25,7 @@ foreach(suite downloader_check_test downloader_trace_test downloader_keys_test)
   add_dependencies(${suite} kt90rx-downloader)
   gtest_discover_tests(${suite} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
+
+# No file includes a header from a layer above its own (ui, serial, upload, app).
+add_test(NAME include_layers
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/include_layers.py" "${CMAKE_SOURCE_DIR}")
