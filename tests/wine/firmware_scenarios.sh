@@ -138,9 +138,10 @@ scenario_firmware_bad_folders() {
 }
 
 # A traced run, then the adapter of its trace replayed to the program run again: the same
-# end, and the replay finds no departure. The trace replaces a plain file already there.
+# end, and the replay finds no departure. The trace replaces a plain file already there,
+# under a Japanese name.
 scenario_trace_replay() {
-  local trace="$OUT/windows run.trace"
+  local trace="$OUT/更新の記録 windows.trace"
   printf 'an old file of the user\n' >"$trace"
   add_adapter trace_replay 3 --expect-final-check || { scenario_failed=1; return; }
   launch_program trace_replay --allow-stand-in --trace "$(winpath "$trace")"
