@@ -67,10 +67,10 @@ int PrintVersion() {
 
 // A bad file is named with its line and reason; nothing has been sent yet.
 bool LoadFirmwareFolder() {
-  std::string error;
-  if (FirmwareFolder.empty() || LoadFirmwareDir(FirmwareFolder, error)) return true;
+  FirmwareDirFault fault;
+  if (FirmwareFolder.empty() || LoadFirmwareDir(FirmwareFolder, fault)) return true;
   std::fprintf(stderr, "%s\nkt90rx-downloader: firmware not loaded, nothing sent\n",
-               error.c_str());
+               FaultLine(fault).c_str());
   return false;
 }
 

@@ -7,12 +7,17 @@
 
 #include <string>
 
+#include "command_line_win32.h"
+#include "firmware_folder_win32.h"
 #include "ids.h"
 #include "main_window.h"
 #include "port_list.h"
+#include "run_trace.h"
 #include "serial_link.h"
 #include "stand_in_consent_win32.h"
+#include "text_win32.h"
 #include "texts.h"
+#include "trace.h"
 #include "upload_window_win32.h"
 #include "version_up.h"
 #include "wide_text_win32.h"
@@ -22,6 +27,11 @@ namespace {
 // Set once, by WinMain and the main dialog's initialisation.
 HINSTANCE AppInstance = nullptr;
 HWND MainWindow = nullptr;
+bool VersionUpCompleted = false;
+
+// Posted by the main dialog's initialisation: the firmware box shows over the window,
+// once it is on the screen.
+constexpr UINT ShowFirmwareMessage = WM_APP + 1;
 
 HWND Control(int id) { return GetDlgItem(MainWindow, id); }
 
@@ -47,7 +57,8 @@ void InitMainWindow(HWND window) {
 bool OnCommand(WPARAM command) {
   if (command == IDC_VERSION_UP) {
     // A press from a running command's message box is ignored, and must not ask first.
-    if (!VersionUpRunning() && StandInConsented(MainWindow)) VersionUpCommand();
+    if (!VersionUpRunning() && FirmwareReady(MainWindow) && StandInConsented(MainWindow))
+      VersionUpCommand();
     return true;
   }
   if (command != IDC_QUIT && command != IDCANCEL) return false;
@@ -63,6 +74,10 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_INITDIALOG:
       InitMainWindow(window);
+      PostMessageW(window, ShowFirmwareMessage, 0, 0);
+      return TRUE;
+    case ShowFirmwareMessage:
+      ShowFirmwareChoice(window);
       return TRUE;
     case WM_COMMAND:
       return OnCommand(wParam);
@@ -77,13 +92,17 @@ void ShowStatus(const char* text) {
   SetDlgItemTextW(MainWindow, IDC_STATUS, WideFromShiftJis(text).c_str());
   // The command blocks this thread; without this the user would see only its last text.
   UpdateWindow(Control(IDC_STATUS));
+  TraceEvent("status", Utf8FromShiftJis(text));
 }
 
 void ShowMessage(const char* text, const char* caption) {
+  TraceEvent("message", "[" + Utf8FromShiftJis(caption) + "] " + Utf8FromShiftJis(text));
   MessageBoxW(nullptr, WideFromShiftJis(text).c_str(), WideFromShiftJis(caption).c_str(), 0);
+  TraceEvent("answer", "ok");
 }
 
 void DisableVersionUp() {
+  VersionUpCompleted = true;
   HWND button = Control(IDC_VERSION_UP);
   // A disabled button cannot keep the focus; hand it to Cancel, the only way on, so that
   // the keyboard still works.
@@ -114,9 +133,14 @@ bool SelectedPortName(std::string& name) {
   return true;
 }
 
+// A trace that cannot be written ends the program before any port is opened (the port
+// list opens each one to see whether it can be).
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   AppInstance = instance;
-  ReadStandInFlag();
+  ReadProgramArguments();
+  if (!StartRunTrace(Utf8FromWide(ProgramArguments.tracePath))) return 2;
+  LoadChosenFirmware();
   DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc, 0);
-  return 0;
+  TraceEvent("outcome", VersionUpCompleted ? "version-up completed" : "version-up not completed");
+  return EndRunTrace(0);
 }

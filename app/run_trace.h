@@ -1,11 +1,12 @@
-// The --trace file of one run of the Linux program: opened before the port is touched,
-// closed with the run's exit status as its last line.
+// The --trace file of one run of the program: opened before the port is touched, closed
+// with the run's exit status as its last line. The Linux program says what went wrong on
+// standard error (run_trace_posix.cpp), the Windows program in a box (run_trace_win32.cpp).
 #pragma once
 
 #include <string>
 
-// Opens the trace when `path` is not empty; false (after saying why) when it cannot be
-// created.
+// Opens the trace when `path` (UTF-8) is not empty; false (after saying why) when it
+// cannot be created.
 bool StartRunTrace(const std::string& path);
 // Notes the exit status and closes the trace; returns `exitStatus`.
 int EndRunTrace(int exitStatus);

@@ -1,12 +1,11 @@
-// The Windows program's consent to flash stand-in images: a build that carries them asks
-// before each version-up, unless it was started with --allow-stand-in (the simulator and
-// the tests). A build with the vendor's images never asks.
+// The Windows program's consent to flash stand-in images: when the images it would flash
+// are the stand-ins (those it carries, or a folder holding the same files) it asks before
+// each version-up, unless it was started with --allow-stand-in (the simulator and the
+// tests). The vendor's images, built in or from a folder, are never asked about.
 #pragma once
 
 #include <windows.h>
 
-// Reads the program's command line; called once, at start.
-void ReadStandInFlag();
 // True when the version-up may go ahead; otherwise the user answered No (the default) in
 // a warning box owned by `owner`.
 bool StandInConsented(HWND owner);

@@ -2,13 +2,14 @@
 # an object library: the core calls into it, so it must not be an archive linked first.
 add_library(kt90term OBJECT
   app/check_command.cpp
-  app/key_reader.cpp
-  app/run_trace.cpp
-  app/terminal.cpp
+  app/run_trace_posix.cpp
+  ui/key_reader.cpp
+  ui/terminal.cpp
   upload/upload_view_term.cpp
   upload/upload_window_term.cpp
 )
 target_link_libraries(kt90term PUBLIC kt90core)
 
-add_executable(kt90rx-downloader app/main_term.cpp upload/firmware_dir_posix.cpp)
+add_executable(kt90rx-downloader app/main_term.cpp upload/firmware_dir.cpp
+  upload/firmware_files_posix.cpp)
 target_link_libraries(kt90rx-downloader PRIVATE kt90term kt90hexvalidate)

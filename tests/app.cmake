@@ -10,8 +10,8 @@ target_link_libraries(downloader_e2e_test PRIVATE kt90core kt90simprocess GTest:
 add_dependencies(downloader_e2e_test kt90rx-downloader uart_driver_model)
 gtest_discover_tests(downloader_e2e_test PROPERTIES ${KT90_SPINS})
 
-add_executable(key_reader_test key_reader_test.cpp ${CMAKE_SOURCE_DIR}/app/key_reader.cpp)
-target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/app)
+add_executable(key_reader_test key_reader_test.cpp ${CMAKE_SOURCE_DIR}/ui/key_reader.cpp)
+target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/ui)
 target_link_libraries(key_reader_test PRIVATE GTest::gtest_main)
 gtest_discover_tests(key_reader_test)
 
@@ -34,3 +34,7 @@ target_compile_definitions(downloader_abort_test PRIVATE
 target_link_libraries(downloader_abort_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_abort_test kt90rx-downloader uart_driver_model)
 gtest_discover_tests(downloader_abort_test PROPERTIES ${KT90_ALONE})
+
+# No file includes a header from a layer above its own (ui, serial, upload, app).
+add_test(NAME include_layers
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/include_layers.py" "${CMAKE_SOURCE_DIR}")

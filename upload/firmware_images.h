@@ -17,3 +17,5 @@ const char* OpenImage(int k);
 // The length of image k's text up to its first NUL; 0 for an image that cannot be loaded.
 std::size_t ImageLength(int k);
 std::size_t TotalLength();
+// Puts `texts` (moved from) in place of the embedded images' texts, the names staying.
+void ReplaceImageTexts(std::string (&texts)[ImageCount]);

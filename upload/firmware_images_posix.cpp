@@ -2,6 +2,7 @@
 // which the build generates to .incbin the validated, zero-terminated copies.
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "firmware_images.h"
 #include "firmware_table_posix.h"
@@ -26,6 +27,12 @@ const FirmwareEntry EmbeddedEntries[] = {
 };
 
 const FirmwareTable EmbeddedFirmware{EmbeddedEntries, std::size(EmbeddedEntries)};
+
+// A set read from a folder; its texts keep their terminating zero (std::string's own).
+std::string ReplacedNames[ImageCount];
+std::string ReplacedTexts[ImageCount];
+FirmwareEntry ReplacedEntries[ImageCount];
+const FirmwareTable ReplacedFirmware{ReplacedEntries, ImageCount};
 
 const FirmwareEntry* FindById(int string_id) {
   for (std::size_t i = 0; i < FirmwareInUse->count; ++i) {
@@ -55,4 +62,13 @@ const char* OpenImage(int k) {
   if (name.empty()) return nullptr;
   const FirmwareEntry* entry = FindByName(name);
   return entry != nullptr ? entry->text : nullptr;
+}
+
+void ReplaceImageTexts(std::string (&texts)[ImageCount]) {
+  for (int k = 0; k < ImageCount; ++k) {
+    ReplacedNames[k] = ImageName(k);
+    ReplacedTexts[k] = std::move(texts[k]);
+    ReplacedEntries[k] = {IDS_IMAGE_FIRST + k, ReplacedNames[k].c_str(), ReplacedTexts[k].c_str()};
+  }
+  FirmwareInUse = &ReplacedFirmware;
 }

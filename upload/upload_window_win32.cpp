@@ -9,6 +9,7 @@
 
 #include "ids.h"
 #include "texts.h"
+#include "trace.h"
 #include "upload_engine.h"
 #include "upload_window.h"
 #include "wide_text_win32.h"
@@ -54,6 +55,11 @@ int Ask(const char* text, const char* caption, HWND owner, UINT type) {
                      type);
 }
 
+// The trace holds the box as the Linux program's: "[caption] text", in UTF-8.
+std::string Boxed(const char* text, const char* caption) {
+  return "[" + Utf8FromShiftJis(caption) + "] " + Utf8FromShiftJis(text);
+}
+
 }  // namespace
 
 INT_PTR CALLBACK UploadDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -97,12 +103,17 @@ void EndUploadWindow() { EndDialog(UploadWindow(), 0); }
 void UploadPause(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
 bool AskAbortUpload() {
-  return Ask(text::AskAbort, text::CaptionAskAbort, nullptr,
-             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  TraceEvent("question", Boxed(text::AskAbort, text::CaptionAskAbort));
+  bool yes = Ask(text::AskAbort, text::CaptionAskAbort, nullptr,
+                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  TraceEvent("answer", yes ? "yes" : "no");
+  return yes;
 }
 
 void ShowUploadMessage(const char* text, const char* caption, bool owned) {
+  TraceEvent("message", Boxed(text, caption));
   Ask(text, caption, owned ? UploadWindow() : nullptr, MB_OK);
+  TraceEvent("answer", "ok");
 }
 
 void ShowUploadStatus(const char* text) { Display(ShowStatusMessage, text); }

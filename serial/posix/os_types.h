@@ -10,5 +10,8 @@ inline constexpr OsPortHandle NoPortHandle = -1;
 // checking are changed before it is applied again.
 using LineConfig = termios;
 
+// A file the program writes (the trace).
+using OsFileHandle = int;
+
 struct OsThreadRecord;
 using OsThread = OsThreadRecord*;

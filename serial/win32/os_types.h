@@ -9,4 +9,7 @@ inline const OsPortHandle NoPortHandle = INVALID_HANDLE_VALUE;
 // The port's COMMCONFIG (52 bytes, holding the DCB) as GetCommConfig reports it.
 using LineConfig = COMMCONFIG;
 
+// A file the program writes (the trace).
+using OsFileHandle = HANDLE;
+
 using OsThread = HANDLE;

@@ -494,6 +494,8 @@ ALL_SCENARIOS="happy_path auto_close wrong_model escape_abort paced_escape_abort
 ALL_SCENARIOS+=" port_above_nine stand_in_refused"
 ALL_SCENARIOS+=" code_page_1252 second_version_up"
 STAND_IN_DIGESTS=$(realpath "$(dirname "$0")/../../resources/firmware/standin.sha256")
+# shellcheck source=tests/wine/firmware_scenarios.sh
+source "$(dirname "$0")/firmware_scenarios.sh"
 
 main() {
   local file scenario

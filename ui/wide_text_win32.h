@@ -7,3 +7,5 @@
 
 std::wstring WideFromShiftJis(const char* text);
 std::string ShiftJisFromWide(const wchar_t* text);
+// The same text in UTF-8, as the trace holds it on every platform.
+std::string Utf8FromShiftJis(const char* text);

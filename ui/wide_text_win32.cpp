@@ -25,3 +25,13 @@ std::string ShiftJisFromWide(const wchar_t* text) {
   narrow.resize(static_cast<std::size_t>(count - 1));
   return narrow;
 }
+
+std::string Utf8FromShiftJis(const char* text) {
+  std::wstring wide = WideFromShiftJis(text);
+  int count = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (count <= 0) return std::string();
+  std::string narrow(static_cast<std::size_t>(count), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, narrow.data(), count, nullptr, nullptr);
+  narrow.resize(static_cast<std::size_t>(count - 1));
+  return narrow;
+}

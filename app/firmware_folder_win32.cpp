@@ -1,0 +1,115 @@
+#include "firmware_folder_win32.h"
+
+#include <cstring>
+#include <string>
+
+#include "command_line_win32.h"
+#include "firmware_dir.h"
+#include "text_win32.h"
+#include "texts.h"
+#include "trace.h"
+#include "wide_text_win32.h"
+
+namespace {
+
+// Written by LoadChosenFirmware before the main window opens.
+std::wstring ChosenFolder;
+bool SetRefused = false;
+std::wstring Refusal;
+
+std::wstring Said(const char* text) { return WideFromShiftJis(text); }
+
+std::wstring FullPath(const std::wstring& path) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
+std::wstring ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::wstring();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+std::wstring ShownReason(const FirmwareDirFault& fault) {
+  switch (fault.kind) {
+    case FolderFault::Unreadable: return Said(text::FolderUnreadable) + WideFromUtf8(fault.detail);
+    case FolderFault::Missing: return Said(text::FileMissing);
+    case FolderFault::Twice: return Said(text::FileTwice);
+    case FolderFault::NotRegular: return Said(text::FileNotRegular);
+    case FolderFault::TooLarge:
+      return Said(text::FileTooLarge) + L"（" + std::to_wstring(FirmwareFileLimit) +
+             Said(text::BytesAtMost) + L"）";
+    case FolderFault::Invalid:
+      for (const text::ReasonText& reason : text::ImageFaults) {
+        if (std::strcmp(reason.validator, fault.detail.c_str()) == 0) return Said(reason.shown);
+      }
+      return WideFromUtf8(fault.detail);
+  }
+  return std::wstring();
+}
+
+std::wstring RefusalText(const FirmwareDirFault& fault) {
+  std::wstring said = Said(text::FirmwareFolderRefused) + L"\r\n\r\n" + Said(text::FaultFolder) +
+                      ChosenFolder + L"\r\n";
+  if (fault.kind != FolderFault::Unreadable || fault.path != Utf8FromWide(ChosenFolder))
+    said += Said(text::FaultFile) + WideFromUtf8(fault.name) + L"\r\n";
+  if (fault.kind == FolderFault::Invalid)
+    said += Said(text::FaultLineNumber) + std::to_wstring(fault.line) + L"\r\n";
+  return said + Said(text::FaultReason) + ShownReason(fault) + L"\r\n\r\n" +
+         Said(text::NothingSent);
+}
+
+void ShowRefusal(HWND owner) {
+  MessageBoxW(owner, Refusal.c_str(), Said(text::CaptionFirmwareFault).c_str(), MB_ICONERROR);
+}
+
+}  // namespace
+
+void LoadChosenFirmware() {
+  const ProgramArgumentsRecord& args = ProgramArguments;
+  std::wstring folder = !args.firmwareFolder.empty() ? args.firmwareFolder : args.droppedFolder;
+  if (folder.empty()) {
+    std::wstring beside = ProgramFolder();
+    if (beside.empty() || !FolderHasAnImage(Utf8FromWide(beside))) return;
+    folder = beside;
+  }
+  ChosenFolder = FullPath(folder);
+  FirmwareDirFault fault;
+  if (LoadFirmwareDir(Utf8FromWide(ChosenFolder), fault)) {
+    TraceEvent("firmware", Utf8FromWide(ChosenFolder));
+    return;
+  }
+  SetRefused = true;
+  Refusal = RefusalText(fault);
+  TraceEvent("firmware", "refused: " + FaultLine(fault));
+}
+
+void ShowFirmwareChoice(HWND owner) {
+  if (ChosenFolder.empty()) return;
+  if (SetRefused) {
+    ShowRefusal(owner);
+    return;
+  }
+  std::wstring said = Said(text::FirmwareFolderInUse) + L"\r\n\r\n" + ChosenFolder;
+  MessageBoxW(owner, said.c_str(), Said(text::CaptionFirmwareFolder).c_str(), MB_ICONINFORMATION);
+}
+
+bool FirmwareReady(HWND owner) {
+  if (!SetRefused) return true;
+  ShowRefusal(owner);
+  return false;
+}
