@@ -12,6 +12,14 @@
 # failure. WINE_SCENARIOS="name ..." runs only those scenarios (default: all of them).
 set -uo pipefail
 
+# Every Wine process runs without address space randomisation: with it, Wine's loader now
+# and then finds its fixed addresses taken and fails before the program starts ("failed to
+# map the shared user data"). The setting passes to every process started from here.
+if [ -z "${KT90_WINE_NO_ASLR:-}" ]; then
+  export KT90_WINE_NO_ASLR=1
+  exec setarch "$(uname -m)" -R bash "$0" "$@"
+fi
+
 if [ $# -ne 4 ]; then
   echo "usage: $0 EXE_DIR SIM_PATH FIRMWARE_DIR OUT_DIR" >&2
   exit 2
@@ -196,7 +204,17 @@ launch_program() {
   "$WINE" "$PROGRAM" "$@" </dev/null >"$OUT/$name.program.log" 2>&1 &
   PROGRAM_PID=$!
   started_pids+=("$PROGRAM_PID")
-  check "the main window opens" driver wait-window "$MAIN" 30
+  driver wait-window "$MAIN" 30 >/dev/null 2>&1 || wine_start_failed "$OUT/$name.program.log"
+  check "the main window opens" driver wait-window "$MAIN" 1
+}
+
+# Wine's own failure to start a program, as its loader reports it, before any window: the
+# scenario is then started once more (run_scenario). The program's own failures are not.
+WINE_LOADER_FAILURES='shared user data|c0000018|could not load ntdll|wine: failed to|preloader'
+wine_start_failed() {
+  local said
+  said=$(grep -E -m 1 "$WINE_LOADER_FAILURES" "$1" 2>/dev/null) || return 0
+  WINE_START_FAILED=$said
 }
 
 program_ended() { ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
@@ -233,6 +251,8 @@ end_scenario() {
 # does not wait for those helpers to end.
 driver() {
   local status
+  # After Wine failed to start the program there is no window to wait for.
+  [ -n "${WINE_START_FAILED:-}" ] && return 1
   "$WINE" "$DRIVER" "$@" </dev/null >"$OUT/driver.out" 2>>"$OUT/driver.err"
   status=$?
   cat "$OUT/driver.out"
@@ -294,9 +314,17 @@ sys.exit(0 if eval(sys.argv[2]) else 1)' "$OUT/$1.json" "$2"
 }
 
 run_scenario() {
-  log "scenario: $1"
-  scenario_failed=0
-  "scenario_$1"
+  local attempt
+  for attempt in 1 2; do
+    log "scenario: $1"
+    scenario_failed=0
+    WINE_START_FAILED=
+    "scenario_$1"
+    [ -z "$WINE_START_FAILED" ] && break
+    end_scenario >/dev/null 2>&1
+    [ "$attempt" -eq 1 ] &&
+      log "  note  Wine failed before the program's first window ($WINE_START_FAILED): $1 starts once more"
+  done
   if [ "$scenario_failed" -eq 0 ]; then
     passed=$((passed + 1))
   else
