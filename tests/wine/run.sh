@@ -397,14 +397,20 @@ abort_by_escape() {
   check "the upload window has closed" driver wait-gone "$UPLOAD" 1
 }
 
+# escape_abort_at SHOT PERCENT: Version-up, the abort by Esc once the overall bar shows
+# PERCENT, and OK to the message that follows.
+escape_abort_at() {
+  press_version_up
+  check "the upload runs" driver wait-bar "$UPLOAD" $ID_OVERALL_BAR "$2" $UPLOAD_LIMIT_S
+  abort_by_escape "$1"
+  check "OK is pressed" driver answer "$ABORTED_CAPTION" $ID_OK
+  check "the message closes" driver wait-gone "$ABORTED_CAPTION" 10
+}
+
 scenario_escape_abort() {
   add_adapter escape_abort 3 || { scenario_failed=1; return; }
   start_program escape_abort
-  press_version_up
-  check "the upload runs" driver wait-bar "$UPLOAD" $ID_OVERALL_BAR 30 $UPLOAD_LIMIT_S
-  abort_by_escape escape_abort
-  check "OK is pressed" driver answer "$ABORTED_CAPTION" $ID_OK
-  check "the message closes" driver wait-gone "$ABORTED_CAPTION" 10
+  escape_abort_at escape_abort 30
   check_equal "the status line is kept" "$UPGRADING" "$(driver text "$MAIN" $ID_STATUS)"
   check_equal "Version-up is still enabled" "1" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
   end_scenario
@@ -417,11 +423,7 @@ scenario_escape_abort() {
 scenario_paced_escape_abort() {
   add_paced_adapter paced_escape_abort 3 || { scenario_failed=1; return; }
   start_program paced_escape_abort
-  press_version_up
-  check "the upload runs" driver wait-bar "$UPLOAD" $ID_OVERALL_BAR 5 $UPLOAD_LIMIT_S
-  abort_by_escape paced_escape_abort
-  check "OK is pressed" driver answer "$ABORTED_CAPTION" $ID_OK
-  check "the message closes" driver wait-gone "$ABORTED_CAPTION" 10
+  escape_abort_at paced_escape_abort 5
   end_scenario
   check "the adapter took lines of the first image" report_says paced_escape_abort \
     'r["parts"][0]["lines"] > 0'
