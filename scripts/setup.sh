@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs everything the project needs on a Debian 12 machine. Safe to run again:
 # it only acts on what is missing.
+#   bash scripts/setup.sh      what the demo and the tests need
+#   bash scripts/setup.sh vm   and also what runs the 32-bit product in a QEMU guest on a
+#                              kernel without 32-bit support (tests/vm/run.sh): QEMU, a
+#                              static busybox, Debian's kernel unpacked in build/vm/kernel
 set -euo pipefail
+profile=${1:-}
 
 packages=(
   build-essential cmake ninja-build pkg-config git python3
@@ -14,6 +19,7 @@ packages=(
   locales
   wine wine64 wine32:i386
 )
+[ "$profile" = vm ] && packages+=(qemu-system-x86 busybox-static)
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -47,4 +53,24 @@ for arch in i686 x86_64; do
     $SUDO update-alternatives --set $arch-w64-mingw32-gcc /usr/bin/$arch-w64-mingw32-gcc-posix >/dev/null 2>&1 || true
   fi
 done
+# The guest's kernel is never installed on this machine, only unpacked for QEMU to boot.
+guest_kernel() {
+  local dir package tmp
+  dir="$(cd "$(dirname "$0")/.." && pwd)/build/vm/kernel"
+  compgen -G "$dir/boot/vmlinuz-*" >/dev/null && return
+  package=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -n 1)
+  [ -n "$package" ] || { echo "setup: no kernel package behind linux-image-amd64" >&2; return 1; }
+  tmp=$(mktemp -d)
+  (cd "$tmp" && apt-get download -q "$package") ||
+    { $SUDO apt-get update -q && (cd "$tmp" && apt-get download -q "$package"); } ||
+    { rm -rf "$tmp"; return 1; }
+  rm -rf "$dir.new"
+  mkdir -p "$dir.new"
+  dpkg -x "$tmp"/*.deb "$dir.new"
+  rm -rf "$tmp" "$dir"
+  mv "$dir.new" "$dir"
+  echo "setup: $package unpacked in $dir"
+}
+[ "$profile" = vm ] && guest_kernel
+
 echo "setup: done"
