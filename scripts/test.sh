@@ -61,11 +61,14 @@ fi
 
 # Wine runs the i686 program where the kernel runs 32-bit code, else the x86_64 twin.
 if /lib/ld-linux.so.2 --help >/dev/null 2>&1; then wine_flavour=win32; else wine_flavour=win64; fi
+# Where it cannot, the product itself runs these in a QEMU guest (below), the twin the rest.
+guest_scenarios="happy_path escape_abort stand_in_refused"
+[ "$wine_flavour" = win64 ] || guest_scenarios=""
 echo "== $wine_flavour: Wine end-to-end"
 if bash scripts/build.sh "$wine_flavour"; then
   log=build/logs/wine.log
-  bash tests/wine/run.sh "build/$wine_flavour" build/native/sim/kt90rx-sim resources/firmware \
-    build/wine-out 2>&1 | tee "$log"
+  WINE_SKIP=$guest_scenarios bash tests/wine/run.sh "build/$wine_flavour" \
+    build/native/sim/kt90rx-sim resources/firmware build/wine-out 2>&1 | tee "$log"
   line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
   if [ -n "$line" ]; then
     p=${line%% passed*}; f=${line#*, }; f=${f%% failed*}
@@ -76,6 +79,22 @@ if bash scripts/build.sh "$wine_flavour"; then
   fi
 else
   failures+=("$wine_flavour build"); failed=$((failed + 1))
+fi
+
+if [ -n "$guest_scenarios" ]; then
+  echo "== win32: Wine end-to-end in a QEMU guest (the product, on a kernel that runs 32-bit code)"
+  log=build/logs/wine-guest.log
+  { bash scripts/setup.sh vm >/dev/null &&
+    WINE_SCENARIOS=$guest_scenarios bash tests/vm/run.sh build/win32 build/native/sim/kt90rx-sim \
+      resources/firmware build/vm-out; } 2>&1 | tee "$log"
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
+  if [ -n "$line" ]; then
+    p=${line%% passed*}; f=${line#*, }; f=${f%% failed*}
+    passed=$((passed + p)); failed=$((failed + f))
+    [ "$f" -eq 0 ] || failures+=("wine in the guest: $f failed")
+  else
+    failures+=("wine in the guest did not run"); failed=$((failed + 1))
+  fi
 fi
 
 for f in "${failures[@]}"; do echo "FAILED: $f"; done

@@ -10,7 +10,8 @@
 #                 per scenario and the two window pictures of the README
 # Prints a line per check and closes with "N passed, M failed"; exits non-zero on any
 # failure. WINE_SCENARIOS="name ..." runs only those scenarios (default: all of them).
-# WINE_EXISTING_PREFIX=DIR runs in DIR, a prefix an earlier run made, and changes it.
+# WINE_SKIP="name ..." leaves those out. WINE_EXISTING_PREFIX=DIR runs in DIR, a prefix an
+# earlier run made, instead of making one.
 set -uo pipefail
 
 if [ $# -ne 4 ]; then
@@ -144,7 +145,8 @@ registry_settings() {
 
 make_prefix() {
   # Wine's own errors stay on, into the logs: they explain a program that did not start.
-  export WINEPREFIX="${WINE_EXISTING_PREFIX:-$OUT/wineprefix}" WINEARCH=win64 WINEDEBUG=-all,err+all LANG=ja_JP.UTF-8
+  export WINEPREFIX=${WINE_EXISTING_PREFIX:-$OUT/wineprefix}
+  export WINEARCH=win64 WINEDEBUG=-all,err+all LANG=ja_JP.UTF-8
   export WINEDLLOVERRIDES="mscoree,mshtml="
   unset LC_ALL
   local setup_log="$OUT/wineboot.log"
@@ -493,13 +495,15 @@ main() {
     echo "$0: the locale ja_JP.UTF-8 is not generated" >&2
     exit 2
   fi
+  local chosen=" ${WINE_SCENARIOS:-$ALL_SCENARIOS} "
+  for scenario in ${WINE_SKIP:-}; do chosen=${chosen// $scenario / }; done
   choose_wine
   start_display || { echo "$0: Xvfb did not start" >&2; exit 1; }
   make_prefix || { echo "$0: no Wine prefix (see $OUT/wineboot.log)" >&2; exit 1; }
-  for scenario in ${WINE_SCENARIOS:-$ALL_SCENARIOS}; do
+  for scenario in $chosen; do
     declare -F "scenario_$scenario" >/dev/null || { echo "$0: no scenario $scenario" >&2; exit 2; }
   done
-  for scenario in ${WINE_SCENARIOS:-$ALL_SCENARIOS}; do
+  for scenario in $chosen; do
     run_scenario "$scenario"
   done
   log "$passed passed, $failed failed"
