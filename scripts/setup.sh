@@ -61,6 +61,8 @@ guest_kernel() {
   package=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -n 1)
   [ -n "$package" ] || { echo "setup: no kernel package behind linux-image-amd64" >&2; return 1; }
   tmp=$(mktemp -d)
+  # apt fetches as its own user where it can write.
+  [ -z "$SUDO" ] && id _apt >/dev/null 2>&1 && chown _apt "$tmp"
   (cd "$tmp" && apt-get download -q "$package") ||
     { $SUDO apt-get update -q && (cd "$tmp" && apt-get download -q "$package"); } ||
     { rm -rf "$tmp"; return 1; }

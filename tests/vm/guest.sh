@@ -39,12 +39,10 @@ look_at() {
 
 # A 32-bit ELF has class 1; the i686 program's image base is 0x00400000.
 judge_proof() {
-  local file pid exe class mapped verdict=0 count=0
+  local pid exe class mapped verdict=0 count=0
   echo "proof: the program's processes in the guest (kernel $(uname -r), $(uname -m))"
-  for file in "$PROOF"/*; do
-    [ -f "$file" ] || continue
-    { read -r exe; read -r class; read -r mapped; } <"$file"
-    pid=${file##*/}
+  for pid in $(ls "$PROOF" | sort -n); do
+    { read -r exe; read -r class; read -r mapped; } <"$PROOF/$pid"
     count=$((count + 1))
     if [ "$class" = 1 ] && [ "${mapped%%-*}" = 00400000 ]; then
       echo "  ok    pid $pid: /proc/$pid/exe -> $exe (ELF class $class: 32-bit)"
@@ -104,4 +102,6 @@ main() {
 main
 sync
 echo o >/proc/sysrq-trigger
-sleep 60
+# The first process must not end before the power does; the host's files are gone by now,
+# so the wait is the shell's own.
+read -r -t 60 _
