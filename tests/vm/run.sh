@@ -26,7 +26,7 @@ FIRMWARE_DIR=$(realpath "$3")
 mkdir -p "$4"
 OUT=$(realpath "$4")
 SCENARIOS=${WINE_SCENARIOS:-happy_path escape_abort stand_in_refused}
-KERNEL_DIR=${KT90_VM_KERNEL_DIR:-$REPO/build/vm/kernel}
+KERNEL_DIR=$REPO/build/vm/kernel
 # The guest's whole run takes about five minutes; a hung guest is stopped.
 GUEST_LIMIT_S=1800
 # The guest's modules: virtio's PCI transport, 9p over it, and the overlay.
