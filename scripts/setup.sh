@@ -4,7 +4,10 @@
 #   tests    everything the test command runs: sanitizers, fuzzing, MinGW, Wine, Xvfb,
 #            the release and its package checks
 #   release  what scripts/release.sh needs
-# usage: scripts/setup.sh [demo|tests|release]...   (no argument: tests)
+#   vm       what runs the 32-bit product in a QEMU guest on a kernel without 32-bit
+#            support (tests/vm/run.sh): QEMU, a static busybox, Debian's kernel unpacked
+#            in build/vm/kernel
+# usage: scripts/setup.sh [demo|tests|release|vm]...   (no argument: tests)
 # Safe to run again: it only acts on what is missing.
 set -euo pipefail
 
@@ -26,6 +29,7 @@ release_packages=(
   help2man lintian man-db dpkg-dev file unzip
 )
 tests_packages+=("${release_packages[@]}")
+vm_packages=(qemu-system-x86 busybox-static)
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -38,7 +42,8 @@ for profile in "${profiles[@]}"; do
     demo) packages+=("${demo_packages[@]}") ;;
     tests) packages+=("${tests_packages[@]}"); wine=1; japanese=1 ;;
     release) packages+=("${release_packages[@]}") ;;
-    *) echo "setup.sh: unknown profile '$profile' (demo, tests, release)" >&2; exit 2 ;;
+    vm) packages+=("${vm_packages[@]}"); guest=1 ;;
+    *) echo "setup.sh: unknown profile '$profile' (demo, tests, release, vm)" >&2; exit 2 ;;
   esac
 done
 
@@ -73,4 +78,26 @@ for arch in i686 x86_64; do
     $SUDO update-alternatives --set $arch-w64-mingw32-gcc /usr/bin/$arch-w64-mingw32-gcc-posix >/dev/null 2>&1 || true
   fi
 done
+# The guest's kernel is never installed on this machine, only unpacked for QEMU to boot.
+guest_kernel() {
+  local dir package tmp
+  dir="$(cd "$(dirname "$0")/.." && pwd)/build/vm/kernel"
+  compgen -G "$dir/boot/vmlinuz-*" >/dev/null && return
+  package=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -n 1)
+  [ -n "$package" ] || { echo "setup: no kernel package behind linux-image-amd64" >&2; return 1; }
+  tmp=$(mktemp -d)
+  # apt fetches as its own user where it can write.
+  [ -z "$SUDO" ] && id _apt >/dev/null 2>&1 && chown _apt "$tmp"
+  (cd "$tmp" && apt-get download -q "$package") ||
+    { $SUDO apt-get update -q && (cd "$tmp" && apt-get download -q "$package"); } ||
+    { rm -rf "$tmp"; return 1; }
+  rm -rf "$dir.new"
+  mkdir -p "$dir.new"
+  dpkg -x "$tmp"/*.deb "$dir.new"
+  rm -rf "$tmp" "$dir"
+  mv "$dir.new" "$dir"
+  echo "setup: $package unpacked in $dir"
+}
+[ -n "${guest:-}" ] && guest_kernel
+
 echo "setup: done (${profiles[*]})"

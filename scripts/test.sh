@@ -157,19 +157,43 @@ if built release; then
 fi
 
 # Wine runs the i686 program where the kernel runs 32-bit code, else the x86_64 twin.
+# Where it cannot, the product itself runs the guest's scenarios in a QEMU guest (below),
+# the twin the rest.
 if /lib/ld-linux.so.2 --help >/dev/null 2>&1; then wine_flavour=win32; else wine_flavour=win64; fi
-if built "$wine_flavour"; then
-  echo "== $wine_flavour: Wine end-to-end"
-  log=build/logs/wine.log
-  timed "wine ($wine_flavour)" bash tests/wine/run.sh "build/$wine_flavour" \
-    build/native/sim/kt90rx-sim resources/firmware build/wine-out 2>&1 | tee "$log"
+guest_scenarios="happy_path escape_abort stand_in_refused"
+[ "$wine_flavour" = win64 ] || guest_scenarios=""
+
+# wine_stage NAME LOG COMMAND...: runs a Wine scenario runner and adds what it counted.
+wine_stage() {
+  local name=$1 log=$2 line p f
+  shift 2
+  timed "$name" "$@" 2>&1 | tee "$log"
   line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
   if [ -n "$line" ]; then
     p=${line%% passed*}; f=${line#*, }; f=${f%% failed*}
     passed=$((passed + p)); failed=$((failed + f))
-    [ "$f" -eq 0 ] || failures+=("wine: $f failed")
+    [ "$f" -eq 0 ] || failures+=("$name: $f failed")
   else
-    fail "wine tests did not run"
+    fail "$name did not run"
+  fi
+}
+
+if built "$wine_flavour"; then
+  echo "== $wine_flavour: Wine end-to-end"
+  wine_stage "wine ($wine_flavour)" build/logs/wine.log env WINE_SKIP="$guest_scenarios" \
+    bash tests/wine/run.sh "build/$wine_flavour" build/native/sim/kt90rx-sim resources/firmware \
+    build/wine-out
+fi
+
+if [ -n "$guest_scenarios" ] && built win32; then
+  echo "== win32: Wine end-to-end in a QEMU guest (the product, on a kernel that runs 32-bit code)"
+  if timed "setup vm" bash scripts/setup.sh vm >build/logs/setup-vm.log 2>&1; then
+    wine_stage "wine in the guest (win32)" build/logs/wine-guest.log env \
+      WINE_SCENARIOS="$guest_scenarios" bash tests/vm/run.sh build/win32 \
+      build/native/sim/kt90rx-sim resources/firmware build/vm-out
+  else
+    tail -n 20 build/logs/setup-vm.log
+    fail "setup vm"
   fi
 fi
 

@@ -10,6 +10,8 @@
 #                 per scenario and the two window pictures of the README
 # Prints a line per check and closes with "N passed, M failed"; exits non-zero on any
 # failure. WINE_SCENARIOS="name ..." runs only those scenarios (default: all of them).
+# WINE_SKIP="name ..." leaves those out. WINE_EXISTING_PREFIX=DIR runs in DIR, a prefix an
+# earlier run made, instead of making one.
 set -uo pipefail
 
 # Every Wine process runs without address space randomisation: with it, Wine's loader now
@@ -151,18 +153,21 @@ registry_settings() {
 
 make_prefix() {
   # Wine's own errors stay on, into the logs: they explain a program that did not start.
-  export WINEPREFIX="$OUT/wineprefix" WINEARCH=win64 WINEDEBUG=-all,err+all LANG=ja_JP.UTF-8
+  export WINEPREFIX=${WINE_EXISTING_PREFIX:-$OUT/wineprefix}
+  export WINEARCH=win64 WINEDEBUG=-all,err+all LANG=ja_JP.UTF-8
   export WINEDLLOVERRIDES="mscoree,mshtml="
   unset LC_ALL
-  rm -rf "$WINEPREFIX"
   local setup_log="$OUT/wineboot.log"
-  "$WINE" wineboot --init </dev/null >"$setup_log" 2>&1 || return 1
-  # The caption buttons' glyphs; this Wine finds its own fonts only in the prefix.
-  [ -f "$WINE_MARLETT" ] && cp "$WINE_MARLETT" "$WINEPREFIX/drive_c/windows/Fonts/"
-  registry_settings | iconv -f UTF-8 -t UTF-16 >"$OUT/settings.reg"
-  "$WINE" regedit /S "$OUT/settings.reg" </dev/null >>"$setup_log" 2>&1 || return 1
-  "$WINESERVER" -k
-  "$WINESERVER" -w
+  if [ -z "${WINE_EXISTING_PREFIX:-}" ]; then
+    rm -rf "$WINEPREFIX"
+    "$WINE" wineboot --init </dev/null >"$setup_log" 2>&1 || return 1
+    # The caption buttons' glyphs; this Wine finds its own fonts only in the prefix.
+    [ -f "$WINE_MARLETT" ] && cp "$WINE_MARLETT" "$WINEPREFIX/drive_c/windows/Fonts/"
+    registry_settings | iconv -f UTF-8 -t UTF-16 >"$OUT/settings.reg"
+    "$WINE" regedit /S "$OUT/settings.reg" </dev/null >>"$setup_log" 2>&1 || return 1
+    "$WINESERVER" -k
+    "$WINESERVER" -w
+  fi
   # The mount manager redoes its links at every server start: one persistent server,
   # and a first program that waits for the mount manager, before the links go down.
   "$WINESERVER" -p </dev/null >>"$setup_log" 2>&1
@@ -272,8 +277,10 @@ screenshot() { import -display "$DISPLAY" -window root "$OUT/$1.png"; }
 window_picture() {
   local geometry
   geometry=$(driver rect "$2") || return 1
-  convert "$OUT/$1.png" -crop "$geometry" +repage "$OUT/$3.png"
+  crop_picture "$1" "$geometry" "$3"
 }
+
+crop_picture() { convert "$OUT/$1.png" -crop "$2" +repage "$OUT/$3.png"; }
 
 cleanup() {
   [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k 2>/dev/null
@@ -357,14 +364,17 @@ scenario_auto_close() {
   press_version_up
   check "the upload completes" \
     driver wait-text "$UPLOAD" $ID_UPLOAD_STATUS "$UPLOAD_DONE" $UPLOAD_LIMIT_S
-  local shown=$EPOCHREALTIME open_for
-  screenshot auto_close
-  window_picture auto_close "$UPLOAD" upload-window
+  local shown=$EPOCHREALTIME open_for geometry picture
   check_equal "the overall bar is full" "100" "$(driver bar "$UPLOAD" $ID_OVERALL_BAR)"
+  geometry=$(driver rect "$UPLOAD")
+  # The picture is taken while the closing is timed: a slow screenshot delays no check.
+  { screenshot auto_close && crop_picture auto_close "$geometry" upload-window; } &
+  picture=$!
   check "the upload window closes by itself" driver wait-gone "$UPLOAD" $AUTO_CLOSE_MAX_S
   open_for=$(python3 -c "print(round($EPOCHREALTIME - $shown, 2))")
   check "it stayed about 4 s (${open_for} s)" python3 -c \
     "import sys; sys.exit(0 if $AUTO_CLOSE_MIN_S <= $open_for <= $AUTO_CLOSE_MAX_S else 1)"
+  wait "$picture"
   await_completion 60
   end_scenario
   check "the conversation kept the adapter's rules" report_says auto_close 'r["ok"]'
@@ -393,8 +403,8 @@ abort_by_escape() {
   screenshot "$1"
   check "Yes is pressed" driver answer "$ABORT_CAPTION" $ID_YES
   check_equal "the second message" "$ABORTED" "$(driver wait-box "$ABORTED_CAPTION" 10)"
-  screenshot "$1-message"
   check "the upload window has closed" driver wait-gone "$UPLOAD" 1
+  screenshot "$1-message"
 }
 
 # escape_abort_at SHOT PERCENT: Version-up, the abort by Esc once the overall bar shows
@@ -536,13 +546,15 @@ main() {
     echo "$0: the locale ja_JP.UTF-8 is not generated" >&2
     exit 2
   fi
+  local chosen=" ${WINE_SCENARIOS:-$ALL_SCENARIOS} "
+  for scenario in ${WINE_SKIP:-}; do chosen=${chosen// $scenario / }; done
   choose_wine
   start_display || { echo "$0: Xvfb did not start" >&2; exit 1; }
   make_prefix || { echo "$0: no Wine prefix (see $OUT/wineboot.log)" >&2; exit 1; }
-  for scenario in ${WINE_SCENARIOS:-$ALL_SCENARIOS}; do
+  for scenario in $chosen; do
     declare -F "scenario_$scenario" >/dev/null || { echo "$0: no scenario $scenario" >&2; exit 2; }
   done
-  for scenario in ${WINE_SCENARIOS:-$ALL_SCENARIOS}; do
+  for scenario in $chosen; do
     run_scenario "$scenario"
   done
   log "$passed passed, $failed failed"

@@ -1,0 +1,107 @@
+#!/bin/bash
+# The guest's first process once its root is up (see tests/vm/init): runs the chosen Wine
+# scenarios against the program named in /results/guest.conf and proves, from /proc, that
+# the program ran as a 32-bit process. Its output goes to the console, which is the
+# host's; /results/status gets the scenarios' closing line and the proof's verdict.
+set -uo pipefail
+export HOME=/tmp/home PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+RESULTS=/results
+# Wine's prefix and the scenarios' files stay in the guest's memory until the end.
+WORK=/tmp/wine-out
+# One value a line: the project folder, the build folder, the simulator, the firmware
+# folder, the results folder's path on the host, the scenarios.
+mapfile -t conf <"$RESULTS/guest.conf"
+REPO=${conf[0]} EXE_DIR=${conf[1]} SIM=${conf[2]} FIRMWARE_DIR=${conf[3]}
+HOST_RESULTS=${conf[4]} SCENARIOS=${conf[5]}
+PROOF=$RESULTS/proof
+
+# Every process that maps the program's .exe, each looked at once: where /proc/PID/exe
+# leads, that file's ELF class, and where the .exe is mapped.
+watch_program() {
+  local file pid seen=" "
+  while sleep 1; do
+    for file in $(grep -l -s -a kt90rx-downloader.exe /proc/[0-9]*/cmdline); do
+      pid=${file#/proc/}
+      pid=${pid%/cmdline}
+      case $seen in *" $pid "*) continue ;; esac
+      look_at "$pid" && seen+="$pid "
+    done
+  done
+}
+
+look_at() {
+  local pid=$1 exe class mapped
+  mapped=$(grep -m 1 -F kt90rx-downloader.exe "/proc/$pid/maps" 2>/dev/null) || return 1
+  exe=$(readlink "/proc/$pid/exe") || return 1
+  class=$(od -An -t u1 -j 4 -N 1 "/proc/$pid/exe" | tr -d ' ') || return 1
+  printf '%s\n' "$exe" "$class" "$mapped" >"$PROOF/$pid"
+}
+
+# A 32-bit ELF has class 1; the i686 program's image base is 0x00400000.
+judge_proof() {
+  local pid exe class mapped verdict=0 count=0
+  echo "proof: the program's processes in the guest (kernel $(uname -r), $(uname -m))"
+  for pid in $(ls "$PROOF" | sort -n); do
+    { read -r exe; read -r class; read -r mapped; } <"$PROOF/$pid"
+    count=$((count + 1))
+    if [ "$class" = 1 ] && [ "${mapped%%-*}" = 00400000 ]; then
+      echo "  ok    pid $pid: /proc/$pid/exe -> $exe (ELF class $class: 32-bit)"
+    else
+      echo "  FAIL  pid $pid: /proc/$pid/exe -> $exe (ELF class $class)"
+      verdict=1
+    fi
+    echo "        $mapped"
+  done
+  if [ "$count" -eq 0 ]; then
+    echo "  FAIL  no process mapped kt90rx-downloader.exe"
+    verdict=1
+  fi
+  return $verdict
+}
+
+# A prefix takes two minutes to make here, so the first boot keeps its own in the results
+# folder, for the Wine and the scenarios script it was made with. Later boots run in it
+# through the host's root, where the overlay keeps their writes from the host.
+prefix_key() {
+  { dpkg-query -W -f '${Package} ${Version}\n' wine wine32:i386 wine64
+    sha256sum <"$REPO/tests/wine/run.sh"; } | sha256sum | cut -d ' ' -f 1
+}
+
+keep_prefix() {
+  rm -rf "$RESULTS/wineprefix" "$RESULTS/wineprefix.key"
+  cp -a "$WORK/wineprefix" "$RESULTS/wineprefix" && echo "$1" >"$RESULTS/wineprefix.key"
+}
+
+main() {
+  echo "guest: up after $(cut -d ' ' -f 1 /proc/uptime) s"
+  rm -rf "$PROOF" "$RESULTS/wine" "$RESULTS/status"
+  mkdir -p "$PROOF" "$RESULTS/wine" "$HOME"
+  local key existing=""
+  key=$(prefix_key)
+  if [ "$(cat "$RESULTS/wineprefix.key" 2>/dev/null)" = "$key" ]; then
+    existing=$HOST_RESULTS/wineprefix
+    echo "guest: the Wine prefix of an earlier boot"
+  fi
+  watch_program &
+  local watcher=$! closing proof=passed
+  WINE_SCENARIOS=$SCENARIOS WINE_EXISTING_PREFIX=$existing \
+    bash "$REPO/tests/wine/run.sh" "$EXE_DIR" "$SIM" "$FIRMWARE_DIR" "$WORK" 2>&1 |
+    tee "$RESULTS/wine.log" | grep -v -E '^[0-9]+ passed, [0-9]+ failed$'
+  kill "$watcher"
+  wait "$watcher" 2>/dev/null
+  find "$WORK" -maxdepth 1 -type f -exec cp -t "$RESULTS/wine" {} +
+  closing=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$RESULTS/wine.log" | tail -n 1)
+  judge_proof || proof=failed
+  printf '%s\nproof %s\n' "${closing:-0 passed, 1 failed}" "$proof" >"$RESULTS/status"
+  if [ -z "$existing" ] && [ -d "$WORK/wineprefix" ]; then
+    echo "guest: keeping the Wine prefix for later boots"
+    keep_prefix "$key"
+  fi
+}
+
+main
+sync
+echo o >/proc/sysrq-trigger
+# The first process must not end before the power does; the host's files are gone by now,
+# so the wait is the shell's own.
+read -r -t 60 _

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Wine scenarios of tests/wine/run.sh against the 32-bit product, in a QEMU guest whose
+# kernel runs 32-bit code, for machines whose own kernel does not (no IA32 emulation).
+# The guest boots Debian's kernel (unpacked by `scripts/setup.sh vm`) with a small busybox
+# initramfs; its root is this machine's root, read-only over 9p under a tmpfs overlay, so
+# Wine, Xvfb, the simulator and the builds are the host's own. OUT_DIR is shared writable.
+#
+# usage: tests/vm/run.sh EXE_DIR SIM_PATH FIRMWARE_DIR OUT_DIR
+#   EXE_DIR, SIM_PATH, FIRMWARE_DIR   as for tests/wine/run.sh (EXE_DIR the i686 build)
+#   OUT_DIR   receives the guest's initramfs, its console log, the scenarios' files (wine/)
+#             and the Wine prefix the first boot makes, which later boots run in
+# Prints the scenarios' check lines, the guest's proof that the program ran as a 32-bit
+# process, the stage's times, and closes with "N passed, M failed" (the proof counts as
+# one). WINE_SCENARIOS="name ..." as for tests/wine/run.sh; by default the whole
+# version-up, the abort by Esc and the stand-in refusal.
+set -uo pipefail
+
+if [ $# -ne 4 ]; then
+  echo "usage: $0 EXE_DIR SIM_PATH FIRMWARE_DIR OUT_DIR" >&2
+  exit 2
+fi
+REPO=$(realpath "$(dirname "$0")/../..")
+EXE_DIR=$(realpath "$1")
+SIM=$(realpath "$2")
+FIRMWARE_DIR=$(realpath "$3")
+mkdir -p "$4"
+OUT=$(realpath "$4")
+SCENARIOS=${WINE_SCENARIOS:-happy_path escape_abort stand_in_refused}
+KERNEL_DIR=$REPO/build/vm/kernel
+# The guest's whole run takes about five minutes; a hung guest is stopped.
+GUEST_LIMIT_S=1800
+# The guest's modules: virtio's PCI transport, 9p over it, and the overlay.
+MODULES="virtio_pci 9pnet_virtio 9p overlay"
+
+# The initramfs: busybox, the init script, and the modules with what they depend on.
+make_initramfs() {
+  local stage=$OUT/initramfs modules=$KERNEL_DIR/lib/modules/$VERSION index
+  rm -rf "$stage"
+  mkdir -p "$stage/bin" "$stage/dev" "$stage/proc" "$stage/sys" "$stage/lib/modules/$VERSION"
+  cp /bin/busybox "$stage/bin/busybox"
+  cp "$REPO/tests/vm/init" "$stage/init"
+  chmod 755 "$stage/init"
+  index=$(find "$modules/kernel" -name '*.ko' | awk -F/ '{n = $NF; sub(/\.ko$/, "", n); gsub(/-/, "_", n); print n, $0}')
+  local todo=($MODULES) name path
+  while [ ${#todo[@]} -gt 0 ]; do
+    name=${todo[0]}
+    todo=("${todo[@]:1}")
+    path=$(awk -v n="$name" '$1 == n { print $2; exit }' <<<"$index")
+    [ -n "$path" ] || { echo "$0: module $name not in $modules" >&2; return 1; }
+    [ -e "$stage/lib/modules/$VERSION/${path#"$modules"/}" ] && continue
+    install -D -m 644 "$path" "$stage/lib/modules/$VERSION/${path#"$modules"/}"
+    todo+=($(tr '\0' '\n' <"$path" | sed -n 's/^depends=//p' | tr ',' ' '))
+  done
+  busybox depmod -b "$stage" "$VERSION" || return 1
+  (cd "$stage" && find . | busybox cpio -o -H newc 2>/dev/null) | gzip -1 >"$OUT/initramfs.cpio.gz"
+}
+
+# TCG on both cores. SMAP is off: QEMU 7.2's TCG with it on oopses the guest kernel at a
+# 32-bit process's first iret back to user mode.
+boot_guest() {
+  timeout "$GUEST_LIMIT_S" qemu-system-x86_64 \
+    -nodefaults -no-user-config -no-reboot -display none -serial stdio \
+    -accel tcg,thread=multi -cpu max,smap=off -smp 2 -m 4096 \
+    -kernel "$KERNEL_DIR/boot/vmlinuz-$VERSION" -initrd "$OUT/initramfs.cpio.gz" \
+    -append "console=ttyS0 loglevel=3 panic=-1 kt90_run=\"$REPO/tests/vm/guest.sh\"" \
+    -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+    -virtfs "local,path=$OUT,mount_tag=results,security_model=none" </dev/null
+}
+
+# The console as it comes, each step's time taken from it: the guest's first words, the
+# first scenario (before it Xvfb and the Wine prefix), each scenario, the proof.
+follow_console() {
+  local line start=$EPOCHREALTIME mark=$EPOCHREALTIME step="boot"
+  times=()
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    printf '%s\n' "$line"
+    printf '%s\n' "$line" >>"$OUT/console.log"
+    case $line in
+      "guest: up"*) lap "$step"; step="display and Wine prefix" ;;
+      "guest: keeping"*) lap "$step"; step="keeping the prefix" ;;
+      "scenario: "*) lap "$step"; step=${line#scenario: } ;;
+      "proof: "*) lap "$step"; step="proof" ;;
+    esac
+  done
+  lap "$step"
+  times+=("total $(elapsed "$start") s")
+  local IFS=,
+  echo "time: ${times[*]}" | sed 's/,/, /g'
+}
+
+elapsed() { python3 -c "print(round($EPOCHREALTIME - $1, 1))"; }
+
+lap() {
+  times+=("$1 $(elapsed "$mark") s")
+  mark=$EPOCHREALTIME
+}
+
+main() {
+  local need
+  for need in "$EXE_DIR/kt90rx-downloader.exe" "$SIM" /bin/busybox; do
+    [ -e "$need" ] || { echo "$0: missing $need" >&2; exit 2; }
+  done
+  command -v qemu-system-x86_64 >/dev/null || { echo "$0: no qemu-system-x86_64 (bash scripts/setup.sh vm)" >&2; exit 2; }
+  VERSION=$(ls "$KERNEL_DIR/boot" 2>/dev/null | sed -n 's/^vmlinuz-//p' | sort -V | tail -n 1)
+  [ -n "$VERSION" ] || { echo "$0: no kernel in $KERNEL_DIR (bash scripts/setup.sh vm)" >&2; exit 2; }
+  make_initramfs || exit 1
+  rm -f "$OUT/status" "$OUT/console.log"
+  printf '%s\n' "$REPO" "$EXE_DIR" "$SIM" "$FIRMWARE_DIR" "$OUT" "$SCENARIOS" >"$OUT/guest.conf"
+  echo "guest: kernel $VERSION, scenarios: $SCENARIOS"
+  boot_guest | follow_console
+  local closing proof passed failed
+  closing=$(sed -n 1p "$OUT/status" 2>/dev/null)
+  proof=$(sed -n 2p "$OUT/status" 2>/dev/null)
+  if [ -z "$closing" ]; then
+    echo "  FAIL  the guest did not finish (see $OUT/console.log)"
+    closing="0 passed, 1 failed"
+  fi
+  passed=${closing%% passed*}
+  failed=${closing#*, }
+  failed=${failed%% failed*}
+  if [ "$proof" = "proof passed" ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
+main
