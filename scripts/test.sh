@@ -50,30 +50,39 @@ ctest_run() {
   echo "$counts"
 }
 
-# suite FLAVOUR CORES: the flavour's cases, the overlapping ones first, with CORES cores for
-# the cases that spin; then those that run alone.
+# suite FLAVOUR CORES: the flavour's cases that may overlap, with CORES cores for the cases
+# that spin.
 suite() {
-  local flavour=$1 cores=$2 shared alone
-  shared=$(ctest_run "$flavour" "build/logs/ctest-$flavour.log" -j 6 -LE exclusive \
-    --resource-spec-file "$PWD/tests/cores-$cores.json")
-  alone=$(ctest_run "$flavour" "build/logs/ctest-$flavour-alone.log" -L exclusive)
-  echo "$flavour $shared $alone" >"build/logs/suite-$flavour.counts"
+  local flavour=$1 cores=$2
+  ctest_run "$flavour" "build/logs/ctest-$flavour.log" -j 6 -LE exclusive \
+    --resource-spec-file "$PWD/tests/cores-$cores.json" >"build/logs/suite-$flavour.counts"
+}
+
+# alone FLAVOUR: the flavour's cases that judge timing finely, one at a time, while nothing
+# else runs.
+alone() {
+  ctest_run "$1" "build/logs/ctest-$1-alone.log" -L exclusive >"build/logs/alone-$1.counts"
 }
 
 # count_suite FLAVOUR: adds what the suite's two runs counted.
 count_suite() {
-  local flavour=$1 fails total
-  local file="build/logs/suite-$flavour.counts"
-  cat "build/logs/ctest-$flavour.log" "build/logs/ctest-$flavour-alone.log" 2>/dev/null |
-    grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|\*\*\*' | grep -vE ' Passed ' || true
-  if [ ! -s "$file" ] || grep -q missing "$file"; then fail "$flavour tests did not run"; return; fi
-  read -r _ f1 t1 f2 t2 <"$file"
-  fails=$((f1 + f2))
-  total=$((t1 + t2))
-  passed=$((passed + total - fails))
-  failed=$((failed + fails))
-  echo "== $flavour: $((total - fails)) of $total passed"
-  [ "$fails" -eq 0 ] || failures+=("$flavour: $fails failed")
+  local flavour=$1 run log counts
+  for run in suite alone; do
+    log=build/logs/ctest-$flavour.log
+    [ "$run" = alone ] && log=build/logs/ctest-$flavour-alone.log
+    counts=$(cat "build/logs/$run-$flavour.counts" 2>/dev/null)
+    if [ -z "$counts" ] || [ "$counts" = missing ]; then
+      fail "$flavour tests ($run) did not run"
+      continue
+    fi
+    read -r fails total <<<"$counts"
+    passed=$((passed + total - fails))
+    failed=$((failed + fails))
+    echo "== $flavour ($run): $((total - fails)) of $total passed"
+    [ "$fails" -eq 0 ] && continue
+    failures+=("$flavour ($run): $fails failed")
+    cat "$log"
+  done
 }
 
 built() { [ -f "build/logs/built-$1" ]; }
@@ -101,7 +110,7 @@ later_builds() {
     touch build/logs/built-release
 }
 
-rm -f build/logs/built-* build/logs/suite-*.counts
+rm -f build/logs/built-* build/logs/suite-*.counts build/logs/alone-*.counts
 
 echo "== native: build"
 if timed "build native" bash scripts/build.sh native >build/logs/build-native.log 2>&1; then
@@ -134,6 +143,11 @@ for flavour in asan tsan; do
   fi
 done
 for pid in "${sanitizers[@]}"; do wait "$pid"; done
+
+echo "== the cases that run alone, one build after the other"
+for flavour in native asan tsan; do
+  built "$flavour" && timed "tests alone $flavour" alone "$flavour"
+done
 for flavour in native asan tsan; do built "$flavour" && count_suite "$flavour"; done
 
 if built fuzz; then

@@ -89,12 +89,21 @@ void NoteUtterancesSent(const LineClock& clock, std::size_t sent) {
 
 // The speed is read as the bytes are taken: what the tool's port is set to then is the
 // speed they travelled at.
-// What is still queued after a slice was taken: bytes the tool wrote that the wire has
-// not delivered yet.
-void NoteBacklog(const PtyLink& link) {
+// What is still queued after a slice was taken: bytes the tool wrote that the wire has not
+// delivered yet. A simulator that woke late finds what the wire would have delivered
+// meanwhile still queued too; that much is its own lateness, not the tool's.
+void NoteBacklog(const PtyLink& link, long lateBytes) {
   int waiting = 0;
-  if (::ioctl(link.master, FIONREAD, &waiting) == 0)
-    Log.receiveBacklogMax = std::max<long>(Log.receiveBacklogMax, waiting);
+  if (::ioctl(link.master, FIONREAD, &waiting) != 0) return;
+  Log.receiveBacklogMax = std::max<long>(Log.receiveBacklogMax, waiting - lateBytes);
+}
+
+// Bytes the wire would have delivered between when the simulator was due to take the next
+// slice and `now`, while the line stays busy.
+long LateBytes(const LineClock& clock, Clock::time_point now, unsigned speed) {
+  if (!clock.receiveBusy || now <= clock.receiveFreeAt) return 0;
+  long long lateNs = Nanoseconds(now - clock.receiveFreeAt).count();
+  return static_cast<long>(lateNs * KnownSpeed(speed) / 10'000'000'000LL);
 }
 
 // While the line stays busy (the slice before this one was full too) the next slice
@@ -114,8 +123,8 @@ bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
   ssize_t count = ::read(link.master, buffer, slice);
   if (count < 0) return errno == EAGAIN || errno == EINTR;
   if (count == 0) return false;
-  NoteBacklog(link);
   Clock::time_point now = Clock::now();
+  NoteBacklog(link, fast ? 0 : LateBytes(clock, now, speed));
   NoteAnswerTime(clock, now);
   for (ssize_t i = 0; i < count && !Adapter.hangupDue; ++i) {
     AdapterReceive(buffer[i], speed, Millis(now));

@@ -42,7 +42,7 @@ struct SessionLog {
   long garbledOutputBytes = 0;
   long droppedOutputBytes = 0;
   long imageLines = 0;
-  // The most bytes the tool had written that the adapter had not yet taken off the line:
+  // The most bytes the tool had written that the line had not yet delivered (paced runs):
   // what a tool keeps queued ahead of the wire.
   long receiveBacklogMax = 0;
   int loaderEntries = 0;

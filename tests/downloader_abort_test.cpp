@@ -25,8 +25,7 @@ constexpr long CountedLineBytes = LineBytes + 1;
 constexpr long CounterStepBytes = 184372 / 100 + CountedLineBytes;
 // What the program keeps queued ahead of the wire: the line being sent and the one before.
 constexpr long QueuedAtMost = 2 * LineBytes;
-// The simulator takes the line's bytes 1 ms of wire time at a time, and may wake a slice
-// late on a busy machine.
+// The simulator takes the line's bytes 1 ms of wire time at a time.
 constexpr long SimulatorSliceBytes = 12;
 // The overall percentage at which the user stops: well into the first image.
 const char* const StopWhen = "        5 ％";
