@@ -5,7 +5,7 @@
 #
 # The suites mostly wait (the version-up's pauses, time-outs), so the run overlaps what can
 # share the two cores: the builds after the first go on at the lowest priority while the
-# native suite runs; the two sanitizer suites run side by side; inside a suite, cases that
+# native suite runs; the two sanitizer suites run side by side, each from when it is built; inside a suite, cases that
 # only wait run in parallel, cases that run the program (whose waits spin) each on a core
 # of its own, never more of them at once than the machine has cores, and cases that judge
 # timing finely alone at the end (see tests/CMakeLists.txt).
@@ -87,6 +87,11 @@ count_suite() {
 
 built() { [ -f "build/logs/built-$1" ]; }
 
+# await_build NAME: until the later builds are done with NAME, whatever its outcome.
+await_build() {
+  while [ ! -f "build/logs/done-$1" ] && kill -0 "$builder" 2>/dev/null; do sleep 1; done
+}
+
 # Builds that the later stages need, one after the other at the lowest priority, each
 # leaving build/logs/built-NAME when it succeeded.
 later_builds() {
@@ -94,6 +99,7 @@ later_builds() {
   for flavour in asan tsan fuzz win32 win64; do
     timed "build $flavour" nice -n 19 bash scripts/build.sh "$flavour" \
       >"build/logs/build-$flavour.log" 2>&1 && touch "build/logs/built-$flavour"
+    touch "build/logs/done-$flavour"
   done
   # The product from another folder of images carries those, not the stand-ins: what a
   # build with the vendor's files does. The second set is the generator's with another
@@ -110,7 +116,7 @@ later_builds() {
     touch build/logs/built-release
 }
 
-rm -f build/logs/built-* build/logs/suite-*.counts build/logs/alone-*.counts
+rm -f build/logs/built-* build/logs/done-* build/logs/suite-*.counts build/logs/alone-*.counts
 
 echo "== native: build"
 if timed "build native" bash scripts/build.sh native >build/logs/build-native.log 2>&1; then
@@ -127,22 +133,23 @@ if built native; then
   timed "tests native" suite native 2
 fi
 
-wait "$builder"
-for flavour in native asan tsan fuzz win32 win64 win32-other-set release; do
-  built "$flavour" || { fail "$flavour build"; tail -n 30 "build/logs/build-$flavour.log" 2>/dev/null; }
-done
-built win32 && passed=$((passed + 1))
-built win32-other-set && passed=$((passed + 1))
-
-echo "== asan and tsan: tests, side by side"
+echo "== asan and tsan: tests, side by side, each once it is built"
 sanitizers=()
 for flavour in asan tsan; do
+  await_build "$flavour"
   if built "$flavour"; then
     timed "tests $flavour" suite "$flavour" 1 &
     sanitizers+=($!)
   fi
 done
 for pid in "${sanitizers[@]}"; do wait "$pid"; done
+
+wait "$builder"
+for flavour in native asan tsan fuzz win32 win64 win32-other-set release; do
+  built "$flavour" || { fail "$flavour build"; tail -n 30 "build/logs/build-$flavour.log" 2>/dev/null; }
+done
+built win32 && passed=$((passed + 1))
+built win32-other-set && passed=$((passed + 1))
 
 echo "== the cases that run alone, one build after the other"
 for flavour in native asan tsan; do

@@ -4,7 +4,9 @@ target_link_libraries(kt90testsupport PUBLIC kt90core)
 
 add_executable(serial_link_test serial_link_test.cpp)
 target_link_libraries(serial_link_test PRIVATE kt90testsupport GTest::gtest_main)
-gtest_discover_tests(serial_link_test PROPERTIES ${KT90_SPINS})
+gtest_discover_tests(serial_link_test TEST_FILTER "-*SideBySide*" PROPERTIES ${KT90_SPINS})
+# The reader keeping up with a fast line judges throughput: alone.
+gtest_discover_tests(serial_link_test TEST_FILTER "*SideBySide*" PROPERTIES ${KT90_ALONE})
 
 # A model of a real serial driver, preloaded into the program by tests and benchmarks.
 add_library(uart_driver_model SHARED uart_model/uart_driver_model.cpp)
