@@ -62,8 +62,9 @@ boot_guest() {
     -nodefaults -no-user-config -no-reboot -display none -serial stdio \
     -accel tcg,thread=multi -cpu max,smap=off -smp 2 -m 4096 \
     -kernel "$KERNEL_DIR/boot/vmlinuz-$VERSION" -initrd "$OUT/initramfs.cpio.gz" \
-    -append "console=ttyS0 loglevel=3 panic=-1 kt90_run=\"$REPO/tests/vm/guest.sh\"" \
+    -append "console=ttyS0 loglevel=3 panic=-1 kt90_run=\"$REPO/tests/vm/guest.sh\" kt90_repo=\"$REPO\"" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+    -virtfs "local,path=$REPO,mount_tag=project,security_model=none,readonly=on,multidevs=remap" \
     -virtfs "local,path=$OUT,mount_tag=results,security_model=none" </dev/null
 }
 
