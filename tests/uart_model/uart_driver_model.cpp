@@ -92,9 +92,14 @@ void Feed() {
   Clock::time_point wireFreeAt = Clock::now();
   std::unique_lock<std::mutex> hold(Port.lock);
   for (;;) {
-    Port.changed.wait(hold, [] { return !Port.queue.empty(); });
+    // A line that stayed busy shifts its next slice out right after the last one, however
+    // late this thread woke; an idle one starts when bytes come.
+    if (Port.queue.empty()) {
+      Port.changed.wait(hold, [] { return !Port.queue.empty(); });
+      wireFreeAt = Clock::now();
+    }
     std::size_t count = std::min(Port.queue.size(), SliceBytes(Port.bps));
-    wireFreeAt = std::max(wireFreeAt, Clock::now()) + WireTime(count, Port.bps);
+    wireFreeAt += WireTime(count, Port.bps);
     hold.unlock();
     std::this_thread::sleep_until(wireFreeAt);
     hold.lock();
