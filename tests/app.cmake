@@ -33,7 +33,9 @@ target_compile_definitions(downloader_abort_test PRIVATE
   KT90_UART_MODEL_PATH="$<TARGET_FILE:uart_driver_model>")
 target_link_libraries(downloader_abort_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_abort_test kt90rx-downloader uart_driver_model)
-gtest_discover_tests(downloader_abort_test PROPERTIES ${KT90_SPINS})
+# The queue's depth is read from the simulator's side, which a simulator kept from the
+# cores sees deeper: alone.
+gtest_discover_tests(downloader_abort_test PROPERTIES ${KT90_ALONE})
 
 # No file includes a header from a layer above its own (ui, serial, upload, app).
 add_test(NAME include_layers
