@@ -26,7 +26,10 @@ case "$flavour" in
   asan) args=(-DKT90_SANITIZE=address) ;;
   tsan) args=(-DKT90_SANITIZE=thread) ;;
   fuzz) args=(-DKT90_SANITIZE=fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  win32) host_tools; args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake "-DKT90_HEXCHECK=$hexcheck") ;;
+  # Its objects leave the build folder's name out, so that ccache gives them to a build
+  # of the same sources in another folder (one with another image set).
+  win32) host_tools; args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake "-DKT90_HEXCHECK=$hexcheck"
+                           -DKT90_REPRODUCIBLE=ON) ;;
   win64) host_tools; args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake "-DKT90_HEXCHECK=$hexcheck") ;;
   *) echo "build.sh: unknown flavour '$flavour'" >&2; exit 2 ;;
 esac

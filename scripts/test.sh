@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The whole test run: installs what is missing, builds every flavour, runs the native
-# suite plain and under the sanitizers, runs the fuzz targets briefly, builds the Windows
-# program and runs it under Wine.
+# suite plain and under the sanitizers, runs the fuzz targets briefly, checks the release,
+# and runs the Windows program under Wine: the x86_64 twin on this machine, the 32-bit
+# product in a QEMU guest where this kernel runs no 32-bit code.
 #
-# The suites mostly wait (the version-up's pauses, time-outs), so the run overlaps what can
-# share the two cores: the builds after the first go on at the lowest priority while the
-# native suite runs; the two sanitizer suites run side by side, each from when it is built; inside a suite, cases that
-# only wait run in parallel, cases that run the program (whose waits spin) each on a core
-# of its own, never more of them at once than the machine has cores, and cases that judge
-# timing finely alone at the end (see tests/CMakeLists.txt).
-# Ends with the time each stage took and one line "N passed, M failed" over all suites.
+# The suites mostly wait (the version-up's pauses, time-outs), so the run keeps both cores
+# busy in two lanes:
+# - the tests, at normal priority: the native suite, then the two sanitizer suites side by
+#   side (each from when it is built), the Wine scenarios on this machine, and last the
+#   cases that judge timing finely, one at a time (see tests/CMakeLists.txt);
+# - everything else, in the background at the idle scheduling class (SCHED_IDLE), which
+#   runs only on cycles the tests leave and gives way the moment one of them wakes: the
+#   builds after the first, the scenarios in the guest, the fuzz targets, the release.
+# Ends with the time each stage took, how busy the machine was meanwhile, and one line
+# "N passed, M failed" over all of it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build/logs
@@ -17,13 +21,20 @@ stages=build/logs/stages
 : >"$stages"
 run_started=$SECONDS
 
-# timed NAME COMMAND...: runs COMMAND and notes how long it took.
+# cpu_ticks: the machine's busy and total CPU time so far, in ticks of all cores.
+cpu_ticks() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat; }
+
+# timed NAME COMMAND...: runs COMMAND and notes how long it took and how busy the machine
+# was meanwhile (100% is every core).
 timed() {
-  local name=$1 started=$SECONDS status
+  local name=$1 started=$SECONDS status busy0 total0 busy1 total1
   shift
+  read -r busy0 total0 < <(cpu_ticks)
   "$@"
   status=$?
-  printf '%-34s %5d s%s\n' "$name" $((SECONDS - started)) \
+  read -r busy1 total1 < <(cpu_ticks)
+  printf '%-36s %5d s  %3d%% busy%s\n' "$name" $((SECONDS - started)) \
+    $(((busy1 - busy0) * 100 / (total1 - total0 + 1))) \
     "$([ $status -eq 0 ] || echo "  (failed)")" >>"$stages"
   return $status
 }
@@ -35,7 +46,7 @@ failed=0
 failures=()
 fail() { failures+=("$1"); failed=$((failed + ${2:-1})); }
 
-# ctest_run FLAVOUR LOG ARGS...: one ctest over build/FLAVOUR; prints "passed failed".
+# ctest_run FLAVOUR LOG ARGS...: one ctest over build/FLAVOUR; prints "failed total".
 ctest_run() {
   local flavour=$1 log=$2
   shift 2
@@ -50,16 +61,16 @@ ctest_run() {
   echo "$counts"
 }
 
-# suite FLAVOUR CORES: the flavour's cases that may overlap, with CORES cores for the cases
-# that spin.
+# suite FLAVOUR SLOTS: the flavour's cases that may overlap, with the cores in
+# tests/spin-slots-SLOTS.json for the cases that spin.
 suite() {
-  local flavour=$1 cores=$2
-  ctest_run "$flavour" "build/logs/ctest-$flavour.log" -j 6 -LE exclusive \
-    --resource-spec-file "$PWD/tests/cores-$cores.json" >"build/logs/suite-$flavour.counts"
+  local flavour=$1 slots=$2
+  ctest_run "$flavour" "build/logs/ctest-$flavour.log" -j 8 -LE exclusive \
+    --resource-spec-file "$PWD/tests/spin-slots-$slots.json" >"build/logs/suite-$flavour.counts"
 }
 
-# alone FLAVOUR: the flavour's cases that judge timing finely, one at a time, while nothing
-# else runs.
+# alone FLAVOUR: the flavour's cases that judge timing finely, one at a time, beside no
+# other test.
 alone() {
   ctest_run "$1" "build/logs/ctest-$1-alone.log" -L exclusive >"build/logs/alone-$1.counts"
 }
@@ -85,38 +96,102 @@ count_suite() {
   done
 }
 
+# count_runner NAME LOG: adds the "N passed, M failed" that closes a scenario runner's LOG.
+count_runner() {
+  local name=$1 line p f
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$2" 2>/dev/null | tail -n 1)
+  if [ -z "$line" ]; then
+    fail "$name did not run"
+    return
+  fi
+  p=${line%% passed*}
+  f=${line#*, }
+  f=${f%% failed*}
+  passed=$((passed + p))
+  failed=$((failed + f))
+  [ "$f" -eq 0 ] || failures+=("$name: $f failed")
+}
+
 built() { [ -f "build/logs/built-$1" ]; }
 
-# await_build NAME: until the later builds are done with NAME, whatever its outcome.
-await_build() {
-  while [ ! -f "build/logs/done-$1" ] && kill -0 "$builder" 2>/dev/null; do sleep 1; done
+# await NAME: until the background lane is done with NAME, whatever its outcome.
+await() {
+  while [ ! -f "build/logs/done-$1" ] && kill -0 "$background" 2>/dev/null; do sleep 1; done
 }
 
-# Builds that the later stages need, one after the other at the lowest priority, each
-# leaving build/logs/built-NAME when it succeeded.
-later_builds() {
-  local flavour
-  for flavour in asan tsan fuzz win32 win64; do
-    timed "build $flavour" nice -n 19 bash scripts/build.sh "$flavour" \
-      >"build/logs/build-$flavour.log" 2>&1 && touch "build/logs/built-$flavour"
-    touch "build/logs/done-$flavour"
-  done
-  # The product from another folder of images carries those, not the stand-ins: what a
-  # build with the vendor's files does. The second set is the generator's with another
-  # seed; only the firmware library and the resources differ from the first build.
+# build_flavour FLAVOUR: scripts/build.sh FLAVOUR, leaving build/logs/built-FLAVOUR when it
+# succeeded and build/logs/done-FLAVOUR in any case.
+build_flavour() {
+  timed "build $1" bash scripts/build.sh "$1" >"build/logs/build-$1.log" 2>&1 &&
+    touch "build/logs/built-$1"
+  touch "build/logs/done-$1"
+}
+
+# The product from another folder of images carries those, not the stand-ins: what a
+# build with the vendor's files does. The second set is the generator's with another
+# seed; only the firmware library and the resources differ from the first build, and
+# ccache gives it the rest.
+build_other_set() {
   local other_set=$PWD/build/other-image-set log=build/logs/build-win32-other-set.log
-  timed "build win32 with a second image set" nice -n 19 bash -c '
-    python3 tools/make_standin_firmware.py --seed 0x13579BDF "$1" >/dev/null &&
-    KT90_BUILD_DIR=build/win32-other-set bash scripts/build.sh win32 "-DKT90_FIRMWARE_DIR=$1" >"$2" 2>&1 &&
-    grep -q "Firmware: vendor image set embedded from $1" "$2" &&
+  built win32 || return 1
+  python3 tools/make_standin_firmware.py --seed 0x13579BDF "$other_set" >/dev/null &&
+    KT90_BUILD_DIR=build/win32-other-set bash scripts/build.sh win32 \
+      "-DKT90_FIRMWARE_DIR=$other_set" >"$log" 2>&1 &&
+    grep -q "Firmware: vendor image set embedded from $other_set" "$log" &&
     python3 tests/firmware_embedded_check.py build/win32-other-set/kt90rx-downloader.exe \
-      "$1" resources/firmware >>"$2" 2>&1' _ "$other_set" "$log" &&
-    touch build/logs/built-win32-other-set
-  timed "build release (dist/)" nice -n 19 bash scripts/release.sh >build/logs/build-release.log 2>&1 &&
-    touch build/logs/built-release
+      "$other_set" resources/firmware >>"$log" 2>&1
 }
 
-rm -f build/logs/built-* build/logs/done-* build/logs/suite-*.counts build/logs/alone-*.counts
+# Wine runs the i686 program where the kernel runs 32-bit code, else the x86_64 twin.
+# Where it cannot, the product itself runs the guest's scenarios in a QEMU guest, the twin
+# the rest.
+if /lib/ld-linux.so.2 --help >/dev/null 2>&1; then wine_flavour=win32; else wine_flavour=win64; fi
+guest_scenarios="happy_path escape_abort stand_in_refused"
+[ "$wine_flavour" = win64 ] || guest_scenarios=""
+
+guest_stage() {
+  bash scripts/setup.sh vm >build/logs/setup-vm.log 2>&1 || {
+    tail -n 20 build/logs/setup-vm.log
+    echo "0 passed, 1 failed"
+    return 1
+  }
+  WINE_SCENARIOS="$guest_scenarios" bash tests/vm/run.sh build/win32 \
+    build/native/sim/kt90rx-sim resources/firmware build/vm-out
+}
+
+# The release as people download it: the Debian package installed into an empty root,
+# and the Windows zip's members and version.
+release_checks() {
+  bash tests/release/deb_check.sh dist/*.deb && python3 tests/release/zip_check.py dist/*.zip .
+}
+
+# The background lane, in the order the tests need its work, on the cycles they leave:
+# what it starts inherits the idle class.
+background_lane() {
+  local flavour guest=""
+  chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
+  for flavour in asan tsan "$wine_flavour" win32; do
+    built "$flavour" || build_flavour "$flavour"
+  done
+  # The guest takes minutes and needs only the product and the simulator: it runs beside
+  # the rest of the lane.
+  if [ -n "$guest_scenarios" ] && built win32; then
+    timed "wine in the guest (win32)" guest_stage >build/logs/wine-guest.log 2>&1 &
+    guest=$!
+  fi
+  build_flavour fuzz
+  built fuzz && timed "fuzz" bash scripts/fuzz.sh 20 >build/logs/fuzz.log 2>&1
+  timed "build win32 with a second image set" build_other_set &&
+    touch build/logs/built-win32-other-set
+  timed "build release (dist/)" bash scripts/release.sh >build/logs/build-release.log 2>&1 &&
+    touch build/logs/built-release &&
+    timed "release checks" release_checks >build/logs/release-checks.log 2>&1 &&
+    touch build/logs/release-checks-passed
+  [ -z "$guest" ] || wait "$guest"
+}
+
+rm -f build/logs/built-* build/logs/done-* build/logs/suite-*.counts build/logs/alone-*.counts \
+  build/logs/release-checks-passed build/logs/wine-*.log build/logs/fuzz.log
 
 echo "== native: build"
 if timed "build native" bash scripts/build.sh native >build/logs/build-native.log 2>&1; then
@@ -125,103 +200,96 @@ else
   tail -n 30 build/logs/build-native.log
 fi
 
-later_builds &
-builder=$!
+background_lane &
+background=$!
 
 if built native; then
-  echo "== native: tests (the other builds go on meanwhile)"
-  timed "tests native" suite native 2
+  echo "== native: tests (the other builds go on in the background)"
+  timed "tests native" suite native 2-cores
 fi
 
 echo "== asan and tsan: tests, side by side, each once it is built"
 sanitizers=()
 for flavour in asan tsan; do
-  await_build "$flavour"
+  await "$flavour"
   if built "$flavour"; then
-    timed "tests $flavour" suite "$flavour" 1 &
+    timed "tests $flavour" suite "$flavour" 1-core &
     sanitizers+=($!)
   fi
 done
 for pid in "${sanitizers[@]}"; do wait "$pid"; done
 
-wait "$builder"
-for flavour in native asan tsan fuzz win32 win64 win32-other-set release; do
-  built "$flavour" || { fail "$flavour build"; tail -n 30 "build/logs/build-$flavour.log" 2>/dev/null; }
-done
-built win32 && passed=$((passed + 1))
-built win32-other-set && passed=$((passed + 1))
+# wine_half K: the K-th half of the scenarios on this machine, on a display and in a Wine
+# prefix of its own.
+wine_half() {
+  env WINE_SKIP="$guest_scenarios" WINE_SHARE="$1/2" bash tests/wine/run.sh \
+    "build/$wine_flavour" build/native/sim/kt90rx-sim resources/firmware "build/wine-out-$1" \
+    >"build/logs/wine-$1.log" 2>&1
+}
+
+# The scenarios mostly wait for the program's pauses: two halves side by side.
+wine_stage() {
+  local halves=()
+  wine_half 1 &
+  halves+=($!)
+  wine_half 2 &
+  halves+=($!)
+  wait "${halves[@]}"
+  cat build/logs/wine-1.log build/logs/wine-2.log
+}
+
+await "$wine_flavour"
+if built "$wine_flavour" && built native; then
+  echo "== $wine_flavour: Wine end-to-end, two halves side by side"
+  timed "wine ($wine_flavour)" wine_stage
+fi
 
 echo "== the cases that run alone, one build after the other"
 for flavour in native asan tsan; do
   built "$flavour" && timed "tests alone $flavour" alone "$flavour"
 done
+
+echo "== waiting for the background lane"
+wait "$background"
+for flavour in native asan tsan fuzz win32 win64 win32-other-set release; do
+  built "$flavour" || { fail "$flavour build"; tail -n 30 "build/logs/build-$flavour.log" 2>/dev/null; }
+done
+built win32 && passed=$((passed + 1))
+built win32-other-set && passed=$((passed + 1))
 for flavour in native asan tsan; do built "$flavour" && count_suite "$flavour"; done
+
+if built "$wine_flavour"; then
+  count_runner "wine ($wine_flavour), first half" build/logs/wine-1.log
+  count_runner "wine ($wine_flavour), second half" build/logs/wine-2.log
+fi
+if [ -n "$guest_scenarios" ] && built win32; then
+  echo "== win32: Wine end-to-end in a QEMU guest (the product, on a kernel that runs 32-bit code)"
+  cat build/logs/wine-guest.log
+  count_runner "wine in the guest (win32)" build/logs/wine-guest.log
+fi
 
 if built fuzz; then
   echo "== fuzz: each target for a short bounded run"
-  timed "fuzz" bash scripts/fuzz.sh 20 | tee build/logs/fuzz.log
+  cat build/logs/fuzz.log
   fuzz_ok=$(grep -c 'no finding' build/logs/fuzz.log)
   passed=$((passed + fuzz_ok))
   [ "$fuzz_ok" -eq 4 ] || fail "fuzz" $((4 - fuzz_ok))
 fi
 
-# The release as people download it: the Debian package installed into an empty root,
-# and the Windows zip's members and version.
 if built release; then
   echo "== release: the package and the zip of dist/"
-  if timed "release checks" bash -c 'bash tests/release/deb_check.sh dist/*.deb &&
-       python3 tests/release/zip_check.py dist/*.zip .'; then
+  if [ -f build/logs/release-checks-passed ]; then
     passed=$((passed + 1))
   else
+    cat build/logs/release-checks.log
     fail "release checks"
   fi
 fi
 
-# Wine runs the i686 program where the kernel runs 32-bit code, else the x86_64 twin.
-# Where it cannot, the product itself runs the guest's scenarios in a QEMU guest (below),
-# the twin the rest.
-if /lib/ld-linux.so.2 --help >/dev/null 2>&1; then wine_flavour=win32; else wine_flavour=win64; fi
-guest_scenarios="happy_path escape_abort stand_in_refused"
-[ "$wine_flavour" = win64 ] || guest_scenarios=""
-
-# wine_stage NAME LOG COMMAND...: runs a Wine scenario runner and adds what it counted.
-wine_stage() {
-  local name=$1 log=$2 line p f
-  shift 2
-  timed "$name" "$@" 2>&1 | tee "$log"
-  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
-  if [ -n "$line" ]; then
-    p=${line%% passed*}; f=${line#*, }; f=${f%% failed*}
-    passed=$((passed + p)); failed=$((failed + f))
-    [ "$f" -eq 0 ] || failures+=("$name: $f failed")
-  else
-    fail "$name did not run"
-  fi
-}
-
-if built "$wine_flavour"; then
-  echo "== $wine_flavour: Wine end-to-end"
-  wine_stage "wine ($wine_flavour)" build/logs/wine.log env WINE_SKIP="$guest_scenarios" \
-    bash tests/wine/run.sh "build/$wine_flavour" build/native/sim/kt90rx-sim resources/firmware \
-    build/wine-out
-fi
-
-if [ -n "$guest_scenarios" ] && built win32; then
-  echo "== win32: Wine end-to-end in a QEMU guest (the product, on a kernel that runs 32-bit code)"
-  if timed "setup vm" bash scripts/setup.sh vm >build/logs/setup-vm.log 2>&1; then
-    wine_stage "wine in the guest (win32)" build/logs/wine-guest.log env \
-      WINE_SCENARIOS="$guest_scenarios" bash tests/vm/run.sh build/win32 \
-      build/native/sim/kt90rx-sim resources/firmware build/vm-out
-  else
-    tail -n 20 build/logs/setup-vm.log
-    fail "setup vm"
-  fi
-fi
-
 echo
-echo "Time per stage (the builds after the first overlap the native tests):"
+echo "Time per stage (the background lane's stages overlap the tests):"
 cat "$stages"
-printf '%-34s %5d s\n' "whole run" $((SECONDS - run_started))
+printf '%-36s %5d s\n' "whole run" $((SECONDS - run_started))
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

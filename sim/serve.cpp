@@ -60,6 +60,12 @@ long long Millis(Clock::time_point at) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(at - ProcessStart).count();
 }
 
+// The adapter's clock when a byte arrives, rounded up: a delay the adapter counts from it
+// is then never short of its span, even by the fraction of a millisecond cut off.
+long long MillisUp(Clock::time_point at) {
+  return std::chrono::ceil<std::chrono::milliseconds>(at - ProcessStart).count();
+}
+
 Clock::time_point SendDueAt(const LineClock& clock) {
   const OutByte& first = Adapter.outgoing.front();
   std::chrono::milliseconds gap(first.gapMs);
@@ -127,7 +133,7 @@ bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
   NoteBacklog(link, fast ? 0 : LateBytes(clock, now, speed));
   NoteAnswerTime(clock, now);
   for (ssize_t i = 0; i < count && !Adapter.hangupDue; ++i) {
-    AdapterReceive(buffer[i], speed, Millis(now));
+    AdapterReceive(buffer[i], speed, MillisUp(now));
   }
   if (fast) return true;
   Nanoseconds taken = LineTime(count, speed);

@@ -9,10 +9,11 @@ RESULTS=/results
 # Wine's prefix and the scenarios' files stay in the guest's memory until the end.
 WORK=/tmp/wine-out
 # One value a line: the project folder, the build folder, the simulator, the firmware
-# folder, the results folder's path on the host, the scenarios.
+# folder, the results folder's path on the host, the scenarios, the machine's cache of
+# Wine prefixes (read through the host's root).
 mapfile -t conf <"$RESULTS/guest.conf"
 REPO=${conf[0]} EXE_DIR=${conf[1]} SIM=${conf[2]} FIRMWARE_DIR=${conf[3]}
-HOST_RESULTS=${conf[4]} SCENARIOS=${conf[5]}
+SCENARIOS=${conf[5]} CACHE=${conf[6]}
 PROOF=$RESULTS/proof
 
 # Every process that maps the program's .exe, each looked at once: where /proc/PID/exe
@@ -59,16 +60,16 @@ judge_proof() {
   return $verdict
 }
 
-# A prefix takes two minutes to make here, so the first boot keeps its own in the results
-# folder, for the Wine and the scenarios script it was made with. Later boots run in it
-# through the host's root, where the overlay keeps their writes from the host.
+# A prefix takes two minutes to make here, so the first boot leaves its own in the results
+# folder, for the Wine and the scenarios script it was made with, and the host keeps it
+# in the machine's cache. Later boots run in it through the host's root, where the
+# overlay keeps their writes from the host.
 prefix_key() {
   { dpkg-query -W -f '${Package} ${Version}\n' wine wine32:i386 wine64
     sha256sum <"$REPO/tests/wine/run.sh"; } | sha256sum | cut -d ' ' -f 1
 }
 
 keep_prefix() {
-  rm -rf "$RESULTS/wineprefix" "$RESULTS/wineprefix.key"
   cp -a "$WORK/wineprefix" "$RESULTS/wineprefix" && echo "$1" >"$RESULTS/wineprefix.key"
 }
 
@@ -78,9 +79,9 @@ main() {
   mkdir -p "$PROOF" "$RESULTS/wine" "$HOME"
   local key existing=""
   key=$(prefix_key)
-  if [ "$(cat "$RESULTS/wineprefix.key" 2>/dev/null)" = "$key" ]; then
-    existing=$HOST_RESULTS/wineprefix
-    echo "guest: the Wine prefix of an earlier boot"
+  if [ "$(cat "$CACHE/wineprefix.key" 2>/dev/null)" = "$key" ]; then
+    existing=$CACHE/wineprefix
+    echo "guest: the Wine prefix of an earlier boot, from $CACHE"
   fi
   watch_program &
   local watcher=$! closing proof=passed

@@ -7,8 +7,11 @@
 #
 # usage: tests/vm/run.sh EXE_DIR SIM_PATH FIRMWARE_DIR OUT_DIR
 #   EXE_DIR, SIM_PATH, FIRMWARE_DIR   as for tests/wine/run.sh (EXE_DIR the i686 build)
-#   OUT_DIR   receives the guest's initramfs, its console log, the scenarios' files (wine/)
-#             and the Wine prefix the first boot makes, which later boots run in
+#   OUT_DIR   receives the guest's initramfs, its console log and the scenarios' files
+#             (wine/)
+# The Wine prefix the first boot makes is kept for the machine in KT90_VM_CACHE (by
+# default /var/cache/kt90rx-downloader/vm), outside any clone: later boots, from any clone,
+# run in it as long as Wine and the scenarios script are the same.
 # Prints the scenarios' check lines, the guest's proof that the program ran as a 32-bit
 # process, the stage's times, and closes with "N passed, M failed" (the proof counts as
 # one). WINE_SCENARIOS="name ..." as for tests/wine/run.sh; by default the whole
@@ -27,6 +30,7 @@ mkdir -p "$4"
 OUT=$(realpath "$4")
 SCENARIOS=${WINE_SCENARIOS:-happy_path escape_abort stand_in_refused}
 KERNEL_DIR=$REPO/build/vm/kernel
+CACHE=${KT90_VM_CACHE:-/var/cache/kt90rx-downloader/vm}
 # The guest's whole run takes about five minutes; a hung guest is stopped.
 GUEST_LIMIT_S=1800
 # The guest's modules: virtio's PCI transport, 9p over it, and the overlay.
@@ -97,6 +101,13 @@ lap() {
   mark=$EPOCHREALTIME
 }
 
+# A prefix the guest made and left in the results moves to the machine's cache.
+keep_prefix() {
+  [ -f "$OUT/wineprefix.key" ] || return 0
+  rm -rf "$CACHE/wineprefix" "$CACHE/wineprefix.key"
+  mv "$OUT/wineprefix" "$CACHE/wineprefix" && mv "$OUT/wineprefix.key" "$CACHE/wineprefix.key"
+}
+
 main() {
   local need
   for need in "$EXE_DIR/kt90rx-downloader.exe" "$SIM" /bin/busybox; do
@@ -107,9 +118,13 @@ main() {
   [ -n "$VERSION" ] || { echo "$0: no kernel in $KERNEL_DIR (bash scripts/setup.sh vm)" >&2; exit 2; }
   make_initramfs || exit 1
   rm -f "$OUT/status" "$OUT/console.log"
-  printf '%s\n' "$REPO" "$EXE_DIR" "$SIM" "$FIRMWARE_DIR" "$OUT" "$SCENARIOS" >"$OUT/guest.conf"
+  rm -rf "$OUT/wineprefix" "$OUT/wineprefix.key"
+  mkdir -p "$CACHE"
+  printf '%s\n' "$REPO" "$EXE_DIR" "$SIM" "$FIRMWARE_DIR" "$OUT" "$SCENARIOS" "$CACHE" \
+    >"$OUT/guest.conf"
   echo "guest: kernel $VERSION, scenarios: $SCENARIOS"
   boot_guest | follow_console
+  keep_prefix
   local closing proof passed failed
   closing=$(sed -n 1p "$OUT/status" 2>/dev/null)
   proof=$(sed -n 2p "$OUT/status" 2>/dev/null)

@@ -10,8 +10,9 @@
 #                 per scenario and the two window pictures of the README
 # Prints a line per check and closes with "N passed, M failed"; exits non-zero on any
 # failure. WINE_SCENARIOS="name ..." runs only those scenarios (default: all of them).
-# WINE_SKIP="name ..." leaves those out. WINE_EXISTING_PREFIX=DIR runs in DIR, a prefix an
-# earlier run made, instead of making one.
+# WINE_SKIP="name ..." leaves those out. WINE_SHARE=K/N runs the K-th of every N of the
+# chosen scenarios, so that N runs with their own OUT_DIR share them out side by side.
+# WINE_EXISTING_PREFIX=DIR runs in DIR, a prefix an earlier run made, instead of making one.
 set -uo pipefail
 
 # Every Wine process runs without address space randomisation: with it, Wine's loader now
@@ -123,15 +124,15 @@ choose_wine() {
   [ -x /usr/lib/wine/wineserver ] && WINESERVER=/usr/lib/wine/wineserver
 }
 
+# Xvfb takes a display number no other server holds and says which once it listens, so
+# that runs side by side never race for one.
 start_display() {
-  local n
-  for n in $(seq 90 130); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-  done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$OUT/xvfb.log" 2>&1 &
+  rm -f "$OUT/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp </dev/null >"$OUT/xvfb.log" 2>&1 \
+    3>"$OUT/display" &
   started_pids+=($!)
-  export DISPLAY=":$n"
-  wait_until 10 test -e "/tmp/.X11-unix/X$n"
+  wait_until 10 test -s "$OUT/display" || return 1
+  export DISPLAY=":$(head -n 1 "$OUT/display")"
 }
 
 registry_settings() {
@@ -537,6 +538,16 @@ STAND_IN_DIGESTS=$(realpath "$(dirname "$0")/../../resources/firmware/standin.sh
 # shellcheck source=tests/wine/firmware_scenarios.sh
 source "$(dirname "$0")/firmware_scenarios.sh"
 
+# share_of K/N NAME...: the K-th, (K+N)-th, ... of the names.
+share_of() {
+  local k=${1%/*} n=${1#*/} i=0 name
+  shift
+  for name in "$@"; do
+    i=$((i + 1))
+    [ $(((i - k) % n)) -eq 0 ] && echo "$name"
+  done
+}
+
 main() {
   local file scenario
   for file in "$PROGRAM" "$DRIVER" "$SIM"; do
@@ -548,6 +559,7 @@ main() {
   fi
   local chosen=" ${WINE_SCENARIOS:-$ALL_SCENARIOS} "
   for scenario in ${WINE_SKIP:-}; do chosen=${chosen// $scenario / }; done
+  chosen=$(share_of "${WINE_SHARE:-1/1}" $chosen)
   choose_wine
   start_display || { echo "$0: Xvfb did not start" >&2; exit 1; }
   make_prefix || { echo "$0: no Wine prefix (see $OUT/wineboot.log)" >&2; exit 1; }
