@@ -11,7 +11,9 @@
 #   cases that judge timing finely, one at a time (see tests/CMakeLists.txt);
 # - everything else, in the background at the idle scheduling class (SCHED_IDLE), which
 #   runs only on cycles the tests leave and gives way the moment one of them wakes: the
-#   builds after the first, the scenarios in the guest, the fuzz targets, the release.
+#   builds after the first, the release and its checks, and, once the tests are down to
+#   the cases that run alone and leave most of the machine idle, the fuzz targets and the
+#   scenarios in the guest.
 # Ends with the time each stage took, how busy the machine was meanwhile, and one line
 # "N passed, M failed" over all of it.
 set -uo pipefail
@@ -165,32 +167,36 @@ release_checks() {
   bash tests/release/deb_check.sh dist/*.deb && python3 tests/release/zip_check.py dist/*.zip .
 }
 
+# await_marker NAME: in the background lane, until the tests reach NAME.
+await_marker() {
+  while [ ! -f "build/logs/reached-$1" ] && kill -0 "$tests_pid" 2>/dev/null; do sleep 1; done
+}
+
 # The background lane, in the order the tests need its work, on the cycles they leave:
 # what it starts inherits the idle class.
 background_lane() {
-  local flavour guest=""
+  local flavour
   chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
   for flavour in asan tsan "$wine_flavour" win32; do
     built "$flavour" || build_flavour "$flavour"
   done
-  # The guest takes minutes and needs only the product and the simulator: it runs beside
-  # the rest of the lane.
-  if [ -n "$guest_scenarios" ] && built win32; then
-    timed "wine in the guest (win32)" guest_stage >build/logs/wine-guest.log 2>&1 &
-    guest=$!
-  fi
   build_flavour fuzz
-  built fuzz && timed "fuzz" bash scripts/fuzz.sh 20 >build/logs/fuzz.log 2>&1
   timed "build win32 with a second image set" build_other_set &&
     touch build/logs/built-win32-other-set
   timed "build release (dist/)" bash scripts/release.sh >build/logs/build-release.log 2>&1 &&
     touch build/logs/built-release &&
     timed "release checks" release_checks >build/logs/release-checks.log 2>&1 &&
     touch build/logs/release-checks-passed
-  [ -z "$guest" ] || wait "$guest"
+  # The fuzz targets run for a set time, and the guest keeps to time-outs of its own: both
+  # wait for the cases that run alone, which leave them nearly the whole machine.
+  await_marker tests-alone
+  built fuzz && timed "fuzz" bash scripts/fuzz.sh 20 >build/logs/fuzz.log 2>&1
+  if [ -n "$guest_scenarios" ] && built win32; then
+    timed "wine in the guest (win32)" guest_stage >build/logs/wine-guest.log 2>&1
+  fi
 }
 
-rm -f build/logs/built-* build/logs/done-* build/logs/suite-*.counts build/logs/alone-*.counts \
+rm -f build/logs/built-* build/logs/done-* build/logs/reached-* build/logs/suite-*.counts build/logs/alone-*.counts \
   build/logs/release-checks-passed build/logs/wine-*.log build/logs/fuzz.log
 
 echo "== native: build"
@@ -200,6 +206,7 @@ else
   tail -n 30 build/logs/build-native.log
 fi
 
+tests_pid=$$
 background_lane &
 background=$!
 
@@ -219,32 +226,34 @@ for flavour in asan tsan; do
 done
 for pid in "${sanitizers[@]}"; do wait "$pid"; done
 
-# wine_half K: the K-th half of the scenarios on this machine, on a display and in a Wine
-# prefix of its own.
-wine_half() {
-  env WINE_SKIP="$guest_scenarios" WINE_SHARE="$1/2" bash tests/wine/run.sh \
+# wine_runner K: one of two runs that share the scenarios on this machine out between
+# them, each on a display and in a Wine prefix of its own.
+wine_runner() {
+  env WINE_SKIP="$guest_scenarios" WINE_CLAIMS="$PWD/build/wine-claims" bash tests/wine/run.sh \
     "build/$wine_flavour" build/native/sim/kt90rx-sim resources/firmware "build/wine-out-$1" \
     >"build/logs/wine-$1.log" 2>&1
 }
 
-# The scenarios mostly wait for the program's pauses: two halves side by side.
+# The scenarios mostly wait for the program's pauses: two runs side by side.
 wine_stage() {
-  local halves=()
-  wine_half 1 &
-  halves+=($!)
-  wine_half 2 &
-  halves+=($!)
-  wait "${halves[@]}"
+  local runners=()
+  rm -rf build/wine-claims
+  wine_runner 1 &
+  runners+=($!)
+  wine_runner 2 &
+  runners+=($!)
+  wait "${runners[@]}"
   cat build/logs/wine-1.log build/logs/wine-2.log
 }
 
 await "$wine_flavour"
 if built "$wine_flavour" && built native; then
-  echo "== $wine_flavour: Wine end-to-end, two halves side by side"
+  echo "== $wine_flavour: Wine end-to-end, two runs side by side"
   timed "wine ($wine_flavour)" wine_stage
 fi
 
 echo "== the cases that run alone, one build after the other"
+touch build/logs/reached-tests-alone
 for flavour in native asan tsan; do
   built "$flavour" && timed "tests alone $flavour" alone "$flavour"
 done
@@ -259,8 +268,8 @@ built win32-other-set && passed=$((passed + 1))
 for flavour in native asan tsan; do built "$flavour" && count_suite "$flavour"; done
 
 if built "$wine_flavour"; then
-  count_runner "wine ($wine_flavour), first half" build/logs/wine-1.log
-  count_runner "wine ($wine_flavour), second half" build/logs/wine-2.log
+  count_runner "wine ($wine_flavour), first run" build/logs/wine-1.log
+  count_runner "wine ($wine_flavour), second run" build/logs/wine-2.log
 fi
 if [ -n "$guest_scenarios" ] && built win32; then
   echo "== win32: Wine end-to-end in a QEMU guest (the product, on a kernel that runs 32-bit code)"

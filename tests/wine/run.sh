@@ -10,8 +10,9 @@
 #                 per scenario and the two window pictures of the README
 # Prints a line per check and closes with "N passed, M failed"; exits non-zero on any
 # failure. WINE_SCENARIOS="name ..." runs only those scenarios (default: all of them).
-# WINE_SKIP="name ..." leaves those out. WINE_SHARE=K/N runs the K-th of every N of the
-# chosen scenarios, so that N runs with their own OUT_DIR share them out side by side.
+# WINE_SKIP="name ..." leaves those out. WINE_CLAIMS=DIR shares the chosen scenarios out
+# among runs side by side, each with its own OUT_DIR and the same DIR: each run takes the
+# next scenario no run has taken yet.
 # WINE_EXISTING_PREFIX=DIR runs in DIR, a prefix an earlier run made, instead of making one.
 set -uo pipefail
 
@@ -125,13 +126,14 @@ choose_wine() {
 }
 
 # Xvfb takes a display number no other server holds and says which once it listens, so
-# that runs side by side never race for one.
+# that runs side by side never race for one. In a QEMU guest on a busy machine it can take
+# well over 10 s to start.
 start_display() {
   rm -f "$OUT/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp </dev/null >"$OUT/xvfb.log" 2>&1 \
     3>"$OUT/display" &
   started_pids+=($!)
-  wait_until 10 test -s "$OUT/display" || return 1
+  wait_until 60 test -s "$OUT/display" || return 1
   export DISPLAY=":$(head -n 1 "$OUT/display")"
 }
 
@@ -538,15 +540,8 @@ STAND_IN_DIGESTS=$(realpath "$(dirname "$0")/../../resources/firmware/standin.sh
 # shellcheck source=tests/wine/firmware_scenarios.sh
 source "$(dirname "$0")/firmware_scenarios.sh"
 
-# share_of K/N NAME...: the K-th, (K+N)-th, ... of the names.
-share_of() {
-  local k=${1%/*} n=${1#*/} i=0 name
-  shift
-  for name in "$@"; do
-    i=$((i + 1))
-    [ $(((i - k) % n)) -eq 0 ] && echo "$name"
-  done
-}
+# claim SCENARIO: true when this run is to run it; mkdir makes the claim atomic.
+claim() { [ -z "${WINE_CLAIMS:-}" ] || mkdir "$WINE_CLAIMS/$1" 2>/dev/null; }
 
 main() {
   local file scenario
@@ -559,15 +554,15 @@ main() {
   fi
   local chosen=" ${WINE_SCENARIOS:-$ALL_SCENARIOS} "
   for scenario in ${WINE_SKIP:-}; do chosen=${chosen// $scenario / }; done
-  chosen=$(share_of "${WINE_SHARE:-1/1}" $chosen)
   choose_wine
   start_display || { echo "$0: Xvfb did not start" >&2; exit 1; }
   make_prefix || { echo "$0: no Wine prefix (see $OUT/wineboot.log)" >&2; exit 1; }
   for scenario in $chosen; do
     declare -F "scenario_$scenario" >/dev/null || { echo "$0: no scenario $scenario" >&2; exit 2; }
   done
+  [ -z "${WINE_CLAIMS:-}" ] || mkdir -p "$WINE_CLAIMS"
   for scenario in $chosen; do
-    run_scenario "$scenario"
+    claim "$scenario" && run_scenario "$scenario"
   done
   log "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]
