@@ -6,9 +6,10 @@
 #
 # The suites mostly wait (the version-up's pauses, time-outs), so the run keeps both cores
 # busy in two lanes:
-# - the tests, at normal priority: the native suite, then the two sanitizer suites side by
-#   side (each from when it is built), the Wine scenarios on this machine, and last the
-#   cases that judge timing finely, one at a time (see tests/CMakeLists.txt);
+# - the tests, at normal priority: the native suite and its cases that judge timing finely
+#   (one at a time, see tests/CMakeLists.txt), then the two sanitizer suites side by side
+#   (each from when it is built), the Wine scenarios on this machine, and last the
+#   sanitizer builds' cases that judge timing finely;
 # - everything else, in the background at the idle scheduling class (SCHED_IDLE), which
 #   runs only on cycles the tests leave and gives way the moment one of them wakes: the
 #   builds after the first, the release and its checks, and, once the tests are down to
@@ -213,6 +214,9 @@ background=$!
 if built native; then
   echo "== native: tests (the other builds go on in the background)"
   timed "tests native" suite native 2-cores
+  # Its lone cases next, while the sanitizer builds take the cycles they leave.
+  echo "== native: the cases that run alone, one at a time"
+  timed "tests alone native" alone native
 fi
 
 echo "== asan and tsan: tests, side by side, each once it is built"
@@ -252,9 +256,9 @@ if built "$wine_flavour" && built native; then
   timed "wine ($wine_flavour)" wine_stage
 fi
 
-echo "== the cases that run alone, one build after the other"
+echo "== asan and tsan: the cases that run alone, one build after the other"
 touch build/logs/reached-tests-alone
-for flavour in native asan tsan; do
+for flavour in asan tsan; do
   built "$flavour" && timed "tests alone $flavour" alone "$flavour"
 done
 
