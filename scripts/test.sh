@@ -153,7 +153,7 @@ guest_scenarios="happy_path escape_abort stand_in_refused"
 [ "$wine_flavour" = win64 ] || guest_scenarios=""
 
 guest_stage() {
-  bash scripts/setup.sh vm >build/logs/setup-vm.log 2>&1 || {
+  [ -f build/logs/vm-ready ] || {
     tail -n 20 build/logs/setup-vm.log
     echo "0 passed, 1 failed"
     return 1
@@ -178,7 +178,13 @@ await_marker() {
 background_lane() {
   local flavour
   chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
-  for flavour in asan tsan "$wine_flavour" win32; do
+  # The two sanitizer builds side by side: their suites start together, so neither waits
+  # for the other's build after its own is done.
+  for flavour in asan tsan; do
+    built "$flavour" || build_flavour "$flavour" &
+  done
+  wait
+  for flavour in "$wine_flavour" win32; do
     built "$flavour" || build_flavour "$flavour"
   done
   build_flavour fuzz
@@ -188,6 +194,9 @@ background_lane() {
     touch build/logs/built-release &&
     timed "release checks" release_checks >build/logs/release-checks.log 2>&1 &&
     touch build/logs/release-checks-passed
+  if [ -n "$guest_scenarios" ]; then
+    bash scripts/setup.sh vm >build/logs/setup-vm.log 2>&1 && touch build/logs/vm-ready
+  fi
   # The fuzz targets run for a set time, and the guest keeps to time-outs of its own: both
   # wait for the cases that run alone, which leave them nearly the whole machine.
   await_marker tests-alone
@@ -198,7 +207,7 @@ background_lane() {
 }
 
 rm -f build/logs/built-* build/logs/done-* build/logs/reached-* build/logs/suite-*.counts build/logs/alone-*.counts \
-  build/logs/release-checks-passed build/logs/wine-*.log build/logs/fuzz.log
+  build/logs/release-checks-passed build/logs/vm-ready build/logs/wine-*.log build/logs/fuzz.log
 
 echo "== native: build"
 if timed "build native" bash scripts/build.sh native >build/logs/build-native.log 2>&1; then

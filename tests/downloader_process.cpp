@@ -14,12 +14,6 @@ namespace {
 
 constexpr int RunLimitSeconds = 240;
 
-// The adapter has a processor of its own; the simulator standing in for it shares the
-// machine with the program, whose pauses spin, and with other cases' programs. A simulator
-// kept waiting reads a byte late and times the program's pause after it short, so the
-// program runs below it: a simulator that wakes goes ahead of any spinning program.
-constexpr int ProgramNiceness = 10;
-
 // Collects what the child writes to `fd` until it ends; `onOutput` may act on it.
 template <typename Act>
 DownloaderRun Collect(int pid, int fd, Act onOutput) {
@@ -59,9 +53,6 @@ void ExecDownloader(const std::string& port, const DownloaderArguments& argument
     std::size_t equals = setting.find('=');
     ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
   }
-  // The program runs whatever niceness it gets; the result is of no use here.
-  int niceness = ::nice(ProgramNiceness);
-  (void)niceness;
   ::execv(argv[0], argv.data());
   ::_exit(127);
 }
