@@ -117,10 +117,13 @@ count_runner() {
 
 built() { [ -f "build/logs/built-$1" ]; }
 
-# await NAME: until the background lane is done with NAME, whatever its outcome.
-await() {
-  while [ ! -f "build/logs/done-$1" ] && kill -0 "$background" 2>/dev/null; do sleep 1; done
+# await_file FILE PID: until FILE exists, or the lane that would make it (PID) has ended.
+await_file() {
+  while [ ! -f "$1" ] && kill -0 "$2" 2>/dev/null; do sleep 1; done
 }
+
+# await NAME: until the background lane is done with NAME, whatever its outcome.
+await() { await_file "build/logs/done-$1" "$background"; }
 
 # build_flavour FLAVOUR: scripts/build.sh FLAVOUR, leaving build/logs/built-FLAVOUR when it
 # succeeded and build/logs/done-FLAVOUR in any case.
@@ -168,11 +171,6 @@ release_checks() {
   bash tests/release/deb_check.sh dist/*.deb && python3 tests/release/zip_check.py dist/*.zip .
 }
 
-# await_marker NAME: in the background lane, until the tests reach NAME.
-await_marker() {
-  while [ ! -f "build/logs/reached-$1" ] && kill -0 "$tests_pid" 2>/dev/null; do sleep 1; done
-}
-
 # The background lane, in the order the tests need its work, on the cycles they leave:
 # what it starts inherits the idle class.
 background_lane() {
@@ -199,7 +197,7 @@ background_lane() {
   fi
   # The fuzz targets run for a set time, and the guest keeps to time-outs of its own: both
   # wait for the cases that run alone, which leave them nearly the whole machine.
-  await_marker tests-alone
+  await_file build/logs/reached-tests-alone "$tests_pid"
   built fuzz && timed "fuzz" bash scripts/fuzz.sh 20 >build/logs/fuzz.log 2>&1
   if [ -n "$guest_scenarios" ] && built win32; then
     timed "wine in the guest (win32)" guest_stage >build/logs/wine-guest.log 2>&1
