@@ -17,6 +17,9 @@ install(FILES README.md docs/benchmarks.md packaging/copyright
 find_program(KT90_HELP2MAN help2man)
 set(_kt90_pages_dir "${CMAKE_BINARY_DIR}/man")
 set(_kt90_pages "")
+# help2man writes into the folder but does not make it; Ninja makes an output's folder,
+# Make does not.
+file(MAKE_DIRECTORY "${_kt90_pages_dir}")
 
 if(KT90_HELP2MAN)
   set(_kt90_page_names

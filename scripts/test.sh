@@ -165,6 +165,13 @@ guest_stage() {
     build/native/sim/kt90rx-sim resources/firmware build/vm-out
 }
 
+# A person's own build: the default generator (Makefiles, which make no output folder by
+# themselves), a build type of their choosing, warnings left as warnings.
+build_plain() {
+  cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >build/logs/build-plain.log 2>&1 &&
+    cmake --build build/plain -j 2 >>build/logs/build-plain.log 2>&1
+}
+
 # The release as people download it: the Debian package installed into an empty root,
 # and the Windows zip's members and version.
 release_checks() {
@@ -192,6 +199,7 @@ background_lane() {
     touch build/logs/built-release &&
     timed "release checks" release_checks >build/logs/release-checks.log 2>&1 &&
     touch build/logs/release-checks-passed
+  timed "build plain (Makefiles, Release)" build_plain && touch build/logs/built-plain
   if [ -n "$guest_scenarios" ]; then
     bash scripts/setup.sh vm >build/logs/setup-vm.log 2>&1 && touch build/logs/vm-ready
   fi
@@ -271,11 +279,16 @@ done
 
 echo "== waiting for the background lane"
 wait "$background"
-for flavour in native asan tsan fuzz win32 win64 win32-other-set release; do
+# Only the builds this run makes are owed: win64 exists for Wine where the kernel runs no
+# 32-bit code.
+owed="native asan tsan fuzz win32 win32-other-set release plain"
+[ "$wine_flavour" = win64 ] && owed+=" win64"
+for flavour in $owed; do
   built "$flavour" || { fail "$flavour build"; tail -n 30 "build/logs/build-$flavour.log" 2>/dev/null; }
 done
 built win32 && passed=$((passed + 1))
 built win32-other-set && passed=$((passed + 1))
+built plain && passed=$((passed + 1))
 for flavour in native asan tsan; do built "$flavour" && count_suite "$flavour"; done
 
 if built "$wine_flavour"; then

@@ -23,22 +23,44 @@ constexpr int WaitForInputMs = 2;
 // device is still there.
 constexpr int WaitForRoomMs = 100;
 
-// The descriptors whose exclusive mode this program set: only those have it cleared again
-// when they close. The UI thread opens and closes ports, the ReaderThread closes its own.
-std::mutex ExclusiveLock;
-std::vector<int> ExclusiveSet;
+// What this program found and changed on each port it holds open, so that the port is
+// left as it was found: the settings read at open go back before the close, and only an
+// exclusive mode this program set is cleared. The UI thread opens and closes ports, the
+// ReaderThread closes its own.
+struct PortFound {
+  int fd = -1;
+  termios settings{};
+  bool changed = false;
+  bool exclusive = false;
+};
 
-void NoteExclusive(int fd) {
-  std::lock_guard<std::mutex> hold(ExclusiveLock);
-  ExclusiveSet.push_back(fd);
+std::mutex FoundLock;
+std::vector<PortFound> FoundPorts;
+
+void NoteFound(int fd, const termios& settings) {
+  std::lock_guard<std::mutex> hold(FoundLock);
+  FoundPorts.push_back(PortFound{fd, settings, false, false});
 }
 
-bool TakeExclusive(int fd) {
-  std::lock_guard<std::mutex> hold(ExclusiveLock);
-  auto found = std::find(ExclusiveSet.begin(), ExclusiveSet.end(), fd);
-  if (found == ExclusiveSet.end()) return false;
-  ExclusiveSet.erase(found);
+template <typename Change>
+void UpdateFound(int fd, Change change) {
+  std::lock_guard<std::mutex> hold(FoundLock);
+  for (PortFound& found : FoundPorts)
+    if (found.fd == fd) change(found);
+}
+
+bool TakeFound(int fd, PortFound& taken) {
+  std::lock_guard<std::mutex> hold(FoundLock);
+  auto found = std::find_if(FoundPorts.begin(), FoundPorts.end(),
+                            [fd](const PortFound& port) { return port.fd == fd; });
+  if (found == FoundPorts.end()) return false;
+  taken = *found;
+  FoundPorts.erase(found);
   return true;
+}
+
+void NoteChanged(int fd) {
+  UpdateFound(fd, [](PortFound& found) { found.changed = true; });
 }
 
 speed_t SpeedCode(unsigned baud) {
@@ -65,7 +87,9 @@ bool HeldExclusivelyByOthers(int fd) {
 bool IgnoreCarrier(int fd) {
   termios settings;
   if (::tcgetattr(fd, &settings) != 0) return false;
+  if ((settings.c_cflag & CLOCAL) != 0) return true;
   settings.c_cflag |= CLOCAL;
+  NoteChanged(fd);
   return ::tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
@@ -82,7 +106,7 @@ bool TakePort(int fd, std::string& error) {
   }
   // TIOCEXCL keeps other users out; root passes it, so the lock is what keeps a second
   // instance of this tool out.
-  if (::ioctl(fd, TIOCEXCL) == 0) NoteExclusive(fd);
+  if (::ioctl(fd, TIOCEXCL) == 0) UpdateFound(fd, [](PortFound& found) { found.exclusive = true; });
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error = Describe(errno);
     return false;
@@ -109,12 +133,13 @@ bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
     error = Describe(errno);
     return false;
   }
-  termios probe;
-  if (::tcgetattr(fd, &probe) != 0) {
+  termios found;
+  if (::tcgetattr(fd, &found) != 0) {
     error = "not a serial port";
     ::close(fd);
     return false;
   }
+  NoteFound(fd, found);
   if (!TakePort(fd, error)) {
     OsClosePort(fd);
     return false;
@@ -144,6 +169,7 @@ bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
   config.c_cc[VMIN] = 0;
   config.c_cc[VTIME] = 0;
   if (::cfsetspeed(&config, speed) != 0) return false;
+  NoteChanged(handle);
   // What is still queued goes out at the speed it was written for.
   if (::tcsetattr(handle, TCSADRAIN, &config) != 0) return false;
   PaceWire(handle, baud);
@@ -225,9 +251,15 @@ void OsPurgeInput(OsPortHandle handle) { ::tcflush(handle, TCIFLUSH); }
 
 void OsClosePort(OsPortHandle handle) {
   if (handle == NoPortHandle) return;
-  // The exclusive mode outlives this descriptor while anyone else holds the device open;
-  // a mode another program set is theirs to clear.
-  if (TakeExclusive(handle)) ::ioctl(handle, TIOCNXCL);
+  PortFound found;
+  if (TakeFound(handle, found)) {
+    // What was written has left (or the line is lost, and then this fails harmlessly):
+    // nothing waits behind the settings going back.
+    if (found.changed) ::tcsetattr(handle, TCSANOW, &found.settings);
+    // The exclusive mode outlives this descriptor while anyone else holds the device
+    // open; a mode another program set is theirs to clear.
+    if (found.exclusive) ::ioctl(handle, TIOCNXCL);
+  }
   ForgetWire(handle);
   ::flock(handle, LOCK_UN);
   ::close(handle);

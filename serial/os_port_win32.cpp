@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "os_port.h"
 
@@ -21,6 +24,42 @@ std::string SystemErrorText(DWORD code) {
   return std::string(words, length);
 }
 
+// The line settings each port had when this program opened it, put back before the
+// close once this program has changed them, so that the port is left as it was found.
+// The UI thread opens and closes ports, the ReaderThread closes its own.
+struct PortFound {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DCB settings{};
+  bool changed = false;
+};
+
+std::mutex FoundLock;
+std::vector<PortFound> FoundPorts;
+
+void NoteFound(HANDLE handle) {
+  PortFound found{handle, {}, false};
+  found.settings.DCBlength = sizeof(DCB);
+  if (GetCommState(handle, &found.settings) == FALSE) return;
+  std::lock_guard<std::mutex> hold(FoundLock);
+  FoundPorts.push_back(found);
+}
+
+void NoteChanged(HANDLE handle) {
+  std::lock_guard<std::mutex> hold(FoundLock);
+  for (PortFound& found : FoundPorts)
+    if (found.handle == handle) found.changed = true;
+}
+
+bool TakeFound(HANDLE handle, PortFound& taken) {
+  std::lock_guard<std::mutex> hold(FoundLock);
+  auto found = std::find_if(FoundPorts.begin(), FoundPorts.end(),
+                            [handle](const PortFound& port) { return port.handle == handle; });
+  if (found == FoundPorts.end()) return false;
+  taken = *found;
+  FoundPorts.erase(found);
+  return true;
+}
+
 }  // namespace
 
 bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
@@ -31,6 +70,7 @@ bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
     error = SystemErrorText(GetLastError());
     return false;
   }
+  NoteFound(handle);
   error.clear();
   return true;
 }
@@ -46,6 +86,7 @@ bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
   config.dcb.BaudRate = baud;
   config.dcb.fParity = FALSE;
   config.dcb.ByteSize = 8;
+  NoteChanged(handle);
   return SetCommState(handle, &config.dcb) != FALSE;
 }
 
@@ -97,5 +138,9 @@ bool OsLineLost(OsPortHandle) { return false; }
 void OsPurgeInput(OsPortHandle handle) { PurgeComm(handle, PURGE_RXCLEAR); }
 
 void OsClosePort(OsPortHandle handle) {
-  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  PortFound found;
+  // A synchronous WriteFile has sent everything: nothing waits behind the settings.
+  if (TakeFound(handle, found) && found.changed) SetCommState(handle, &found.settings);
+  CloseHandle(handle);
 }

@@ -46,6 +46,8 @@ done
 for doc in copyright changelog.gz README.md benchmarks.md; do
   [ -f "$root/usr/share/doc/$package/$doc" ] || fail "/usr/share/doc/$package/$doc missing"
 done
+grep -qx 'License: Expat' "$root/usr/share/doc/$package/copyright" ||
+  fail "the copyright file grants no licence (License: Expat)"
 
 # lintian refuses to be quiet about running as root; that line is no finding.
 findings=$(lintian --fail-on none --display-info "$deb" 2>&1 | grep -v 'running with root privileges') || true
