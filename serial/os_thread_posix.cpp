@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "os_thread.h"
 
@@ -64,11 +65,22 @@ void OsReleaseThread(OsThread& thread) {
 }
 
 std::uint32_t OsTickCount() {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(OsClockNs()) / 1000000u);
+}
+
+std::int64_t OsClockNs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
+
+void OsSleepUntilNs(std::int64_t ns) {
+  timespec until{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+void OsSpinHint() {}
 
 void OsSleep(std::uint32_t milliseconds) {
   timespec span{static_cast<time_t>(milliseconds / 1000),

@@ -52,3 +52,20 @@ void OsReleaseThread(OsThread& thread) {
 std::uint32_t OsTickCount() { return GetTickCount(); }
 
 void OsSleep(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+std::int64_t OsClockNs() {
+  LARGE_INTEGER frequency, count;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&count);
+  // Whole seconds and the rest apart, so that the product cannot overflow.
+  std::int64_t seconds = count.QuadPart / frequency.QuadPart;
+  std::int64_t rest = count.QuadPart % frequency.QuadPart;
+  return seconds * 1'000'000'000 + rest * 1'000'000'000 / frequency.QuadPart;
+}
+
+void OsSleepUntilNs(std::int64_t ns) {
+  std::int64_t left = ns - OsClockNs();
+  if (left > 0) Sleep(static_cast<DWORD>((left + 999'999) / 1'000'000));
+}
+
+void OsSpinHint() {}

@@ -102,8 +102,7 @@ bool StartReader() {
 void StopReader() {
   if (!SerialPort.ReaderRunning.load()) return;
   SerialPort.ReaderRunning.store(false, std::memory_order_release);
-  while (OsThreadRunning(SerialPort.readerThread)) {
-  }
+  while (OsThreadRunning(SerialPort.readerThread)) OsSpinHint();
   OsReleaseThread(SerialPort.readerThread);
 }
 
@@ -135,6 +134,8 @@ bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
     } else if (SerialPort.LineLost.load()) {
       // Everything received before the device went away has been read: no answer can come.
       return false;
+    } else {
+      OsSpinHint();
     }
     if (OsTickCount() - start > limit) return false;
   }
@@ -143,6 +144,5 @@ bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
 void PauseTenths(int tenths) {
   const std::uint32_t start = OsTickCount();
   const std::uint32_t span = static_cast<std::uint32_t>(tenths) * 100u;
-  while (OsTickCount() - start <= span) {
-  }
+  while (OsTickCount() - start <= span) OsSpinHint();
 }

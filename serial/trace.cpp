@@ -10,13 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "os_thread.h"
 #include "trace.h"
 #include "trace_file.h"
 #include "trace_text.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 enum class EntryKind : std::uint8_t { Sent, Received, Speed, Event };
 
@@ -34,7 +33,7 @@ struct EntryHeader {
 struct TraceRecord {
   std::atomic<bool> open{false};
   std::atomic<unsigned> speed{0};
-  Clock::time_point start;
+  std::int64_t startNs = 0;
   OsFileHandle file{};
   std::thread writer;
   std::mutex lock;  // guards pending and closing
@@ -106,8 +105,8 @@ void WriterLoop() {
 
 void Append(EntryKind kind, unsigned speed, const void* bytes, std::size_t count) {
   std::lock_guard<std::mutex> hold(Trace.lock);
-  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - Trace.start);
-  EntryHeader header{micros.count(), kind, speed, static_cast<std::uint32_t>(count)};
+  long long micros = (OsClockNs() - Trace.startNs) / 1000;
+  EntryHeader header{micros, kind, speed, static_cast<std::uint32_t>(count)};
   const char* head = reinterpret_cast<const char*>(&header);
   Trace.pending.insert(Trace.pending.end(), head, head + sizeof header);
   const char* body = static_cast<const char*>(bytes);
@@ -129,7 +128,7 @@ bool TraceOpen(const char* path, std::string& error) {
     return false;
   }
   Trace.file = file;
-  Trace.start = Clock::now();
+  Trace.startNs = OsClockNs();
   Trace.speed.store(0);
   Trace.closing = false;
   Trace.writeError.clear();

@@ -1,13 +1,13 @@
 #include "wire_pacing.h"
 
 #include <sys/ioctl.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "os_thread.h"
 
 namespace {
 
@@ -30,17 +30,9 @@ struct WireRecord {
 
 WireRecord Wire;
 
-long long NowNs() {
-  timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-}
+long long NowNs() { return OsClockNs(); }
 
-void SleepUntil(long long ns) {
-  timespec until{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
-}
+void SleepUntil(long long ns) { OsSleepUntilNs(ns); }
 
 // Ten bits a byte: start bit, eight data bits, stop bit.
 long long WireNs(long long bytes, unsigned bps) { return bytes * 10'000'000'000LL / bps; }

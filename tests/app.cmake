@@ -42,3 +42,7 @@ gtest_discover_tests(downloader_abort_test PROPERTIES ${KT90_ALONE})
 # No file includes a header from a layer above its own (ui, serial, upload, app).
 add_test(NAME include_layers
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/include_layers.py" "${CMAKE_SOURCE_DIR}")
+
+# Every clock read and timed wait of the tool goes through the seams (os_thread.h, os_port.h).
+add_test(NAME time_seams
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/time_seams.py" "${CMAKE_SOURCE_DIR}")

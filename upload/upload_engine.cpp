@@ -67,8 +67,11 @@ void AnswerPrompt(int phase) {
 
 void AwaitPrompt(EngineState& e, int phase) {
   std::uint8_t byte;
-  if (FetchByte(byte) && PromptArrived(e.PromptText, byte, AwaitedPrompt(phase)))
-    AnswerPrompt(phase);
+  if (!FetchByte(byte)) {
+    OsSpinHint();
+    return;
+  }
+  if (PromptArrived(e.PromptText, byte, AwaitedPrompt(phase))) AnswerPrompt(phase);
 }
 
 bool LoadImage(EngineState& e) {
@@ -133,7 +136,7 @@ bool Turn(EngineState& e) {
       ShowUploadStatus(text::UploadDone);
       UploadPhase = PhaseCompleted;
       break;
-    default: break;
+    default: OsSpinHint(); break;
   }
   return true;
 }

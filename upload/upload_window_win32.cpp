@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include "ids.h"
+#include "os_thread.h"
 #include "texts.h"
 #include "trace.h"
 #include "upload_engine.h"
@@ -100,7 +101,7 @@ void StopUploadTimer() { KillTimer(UploadWindow(), ID_UPLOAD_TIMER); }
 
 void EndUploadWindow() { EndDialog(UploadWindow(), 0); }
 
-void UploadPause(std::uint32_t milliseconds) { Sleep(milliseconds); }
+void UploadPause(std::uint32_t milliseconds) { OsSleep(milliseconds); }
 
 bool AskAbortUpload() {
   TraceEvent("question", Boxed(text::AskAbort, text::CaptionAskAbort));

@@ -1,0 +1,60 @@
+"""Checks that the tool reads clocks, sleeps and waits with a time-out only through the
+seams of serial/os_thread.h and serial/os_port.h, so that the tests' virtual world owns
+every wait of the conversation.
+
+Only these files may call the system's clocks and timed waits themselves:
+- the seams' own twins (serial/os_thread_*.cpp, serial/os_port_*.cpp);
+- the front ends, which the world replaces as a whole: the terminal and its keys
+  (ui/terminal.cpp, ui/key_reader.cpp), the upload window's terminal and Win32 views;
+- serial/trace.cpp's writer thread, which flushes the trace every 20 ms of real time
+  and takes no part in the conversation (its stamps come from the seam's clock).
+Comments are not read. Prints each call found elsewhere and exits 1 when there is one.
+
+usage: time_seams.py SOURCE_ROOT
+"""
+import pathlib
+import re
+import sys
+
+FOLDERS = ["ui", "serial", "upload", "app"]
+ALLOWED = {
+    "serial/os_thread_posix.cpp", "serial/os_thread_win32.cpp",
+    "serial/os_port_posix.cpp", "serial/os_port_win32.cpp",
+    "ui/terminal.cpp", "ui/key_reader.cpp",
+    "upload/upload_window_term.cpp", "upload/upload_window_win32.cpp",
+    "serial/trace.cpp",
+}
+CALLS = re.compile(
+    r"\b(clock_gettime|clock_nanosleep|nanosleep|usleep|sleep|gettimeofday|time|"
+    r"steady_clock|system_clock|high_resolution_clock|sleep_for|sleep_until|wait_for|"
+    r"wait_until|GetTickCount|GetTickCount64|QueryPerformanceCounter|timeGetTime|Sleep|"
+    r"SleepEx|WaitForSingleObject|WaitForMultipleObjects|SetTimer|poll|ppoll|select|"
+    r"epoll_wait)\s*(\(|::|<)")
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
+
+
+def main():
+    root = pathlib.Path(sys.argv[1]).resolve()
+    faults = []
+    checked = 0
+    for folder in FOLDERS:
+        for source in sorted((root / folder).rglob("*")):
+            if source.suffix not in (".h", ".cpp"):
+                continue
+            name = source.relative_to(root).as_posix()
+            checked += 1
+            if name in ALLOWED:
+                continue
+            code = COMMENT.sub(lambda c: "\n" * c.group(0).count("\n"),
+                              source.read_text(encoding="utf-8"))
+            for number, line in enumerate(code.splitlines(), 1):
+                for call in CALLS.finditer(line):
+                    faults.append(f"{name}:{number}: {call.group(1)}")
+    for fault in faults:
+        print(fault)
+    print(f"{checked} files checked, {len(faults)} clock or wait calls outside the seams")
+    return 1 if faults or checked == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
