@@ -25,7 +25,8 @@ add_custom_command(OUTPUT "${_kt90_res_object}"
           ${_kt90_rc_defines}
           -i "${_kt90_rc_cp932}" -o "${_kt90_res_object}"
   DEPENDS "${_kt90_rc_cp932}" "${CMAKE_SOURCE_DIR}/resources/ids.h" "${KT90_VERSION_HEADER}"
-          "${CMAKE_SOURCE_DIR}/resources/kt90rx.ico" "${KT90_FIRMWARE_RC}"
+          "${CMAKE_SOURCE_DIR}/resources/kt90rx.ico" "${CMAKE_SOURCE_DIR}/resources/kt90rx.manifest"
+          "${KT90_FIRMWARE_RC}"
           ${KT90_FIRMWARE_COPIES}
   COMMENT "Compiling the program's resources"
   VERBATIM)

@@ -154,6 +154,10 @@ build_other_set() {
 if /lib/ld-linux.so.2 --help >/dev/null 2>&1; then wine_flavour=win32; else wine_flavour=win64; fi
 guest_scenarios="happy_path escape_abort stand_in_refused"
 [ "$wine_flavour" = win64 ] || guest_scenarios=""
+# The Windows builds this run makes, and so owes: the x86_64 twin only for Wine on a
+# kernel that runs no 32-bit code.
+windows_builds=win32
+[ "$wine_flavour" = win64 ] && windows_builds+=" win64"
 
 guest_stage() {
   [ -f build/logs/vm-ready ] || {
@@ -281,14 +285,22 @@ echo "== waiting for the background lane"
 wait "$background"
 # Only the builds this run makes are owed: win64 exists for Wine where the kernel runs no
 # 32-bit code.
-owed="native asan tsan fuzz win32 win32-other-set release plain"
-[ "$wine_flavour" = win64 ] && owed+=" win64"
-for flavour in $owed; do
+for flavour in native asan tsan fuzz $windows_builds win32-other-set release plain; do
   built "$flavour" || { fail "$flavour build"; tail -n 30 "build/logs/build-$flavour.log" 2>/dev/null; }
 done
 built win32 && passed=$((passed + 1))
 built win32-other-set && passed=$((passed + 1))
 built plain && passed=$((passed + 1))
+# Each Windows build carries the application manifest (asInvoker, Common Controls 6,
+# PerMonitorV2, the Windows versions it was made for).
+for flavour in $windows_builds; do
+  built "$flavour" || continue
+  if python3 tests/manifest_check.py "build/$flavour/kt90rx-downloader.exe"; then
+    passed=$((passed + 1))
+  else
+    fail "manifest ($flavour)"
+  fi
+done
 for flavour in native asan tsan; do built "$flavour" && count_suite "$flavour"; done
 
 if built "$wine_flavour"; then

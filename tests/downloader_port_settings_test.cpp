@@ -16,8 +16,9 @@
 
 namespace {
 
-// Settings no run of the tool would choose: 1200 bps, 7 data bits, odd parity, two stop
-// bits, waiting for carrier, canonical input with its own control characters.
+// Settings no run of the tool would choose: 1200 bps, two stop bits, waiting for carrier,
+// canonical input with its own control characters. (A pseudo-terminal keeps 8 data bits
+// and no parity whatever it is told; the test compares what it holds.)
 termios Unusual(const termios& base) {
   termios settings = base;
   settings.c_iflag = IGNBRK | INPCK | ISTRIP | IXON;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks a release's Windows zip: the members it must hold and nothing else, Windows
-text for the documents, one fixed date on every member, and a 32-bit program whose
-header time is the source's date (or none), not its link time, and whose version
-resource says the version in the zip's name.
+text for the documents, the licence word for word, one fixed date on every member, and a
+32-bit program whose header time is the source's date (or none), not its link time, whose
+version resource says the version in the zip's name, and which carries its manifest.
 
 Usage: zip_check.py ZIP SOURCE_DIR
 Exits 1 with the reason on the first failure.
@@ -14,6 +14,9 @@ import struct
 import sys
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from manifest_check import manifest_problem  # noqa: E402
+
 BOM = b"\xef\xbb\xbf"
 
 
@@ -22,7 +25,7 @@ def fail(reason):
 
 
 def expected_members(top, source_dir):
-    names = {"kt90rx-downloader.exe", "README.txt"}
+    names = {"kt90rx-downloader.exe", "README.txt", "LICENSE.txt"}
     if os.path.exists(os.path.join(source_dir, "docs", "使い方.md")):
         names.add("使い方.txt")
     return {top + "/" + name for name in names}
@@ -34,6 +37,13 @@ def check_windows_text(name, data):
     if re.search(rb"(?<!\r)\n", data) or re.search(rb"\r(?!\n)", data):
         fail(name + " has a line end other than CRLF")
     data.decode("utf-8")
+
+
+def check_licence(data, source_dir):
+    with open(os.path.join(source_dir, "LICENSE"), "rb") as licence:
+        source = licence.read().replace(b"\r", b"")
+    if data[len(BOM):].replace(b"\r\n", b"\n") != source:
+        fail("LICENSE.txt is not the source's LICENSE")
 
 
 def version_strings(exe):
@@ -69,6 +79,9 @@ def check_program(exe, version, source_date):
     number = re.match(r"(\d+)\.(\d+)", version)
     if (file_ms >> 16, file_ms & 0xFFFF) != (int(number.group(1)), int(number.group(2))):
         fail("the fixed file version %d.%d differs from %s" % (file_ms >> 16, file_ms & 0xFFFF, version))
+    problem = manifest_problem(exe)
+    if problem:
+        fail("kt90rx-downloader.exe: " + problem)
 
 
 def main():
@@ -93,6 +106,8 @@ def main():
             data = archive.read(info)
             if info.filename.endswith(".txt"):
                 check_windows_text(info.filename, data)
+                if info.filename == top + "/LICENSE.txt":
+                    check_licence(data, source_dir)
             else:
                 check_program(data, version, source_date)
     print("zip_check: %s ok (version %s)" % (os.path.basename(path), version))

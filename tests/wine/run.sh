@@ -14,6 +14,7 @@
 # among runs side by side, each with its own OUT_DIR and the same DIR: each run takes the
 # next scenario no run has taken yet.
 # WINE_EXISTING_PREFIX=DIR runs in DIR, a prefix an earlier run made, instead of making one.
+# WINE_DPI=N makes the prefix's display N DPI (default 96; 144 is Windows' 150 %).
 set -uo pipefail
 
 # Every Wine process runs without address space randomisation: with it, Wine's loader now
@@ -93,6 +94,7 @@ only_problems() {
 ENDED_EARLY=$(only_problems)
 
 started_pids=()
+settings_found=()
 scenario_sims=()
 scenario_ports=()
 scenario_failed=0
@@ -152,6 +154,9 @@ registry_settings() {
   for font in "ＭＳ Ｐゴシック" "MS PGothic" "MS UI Gothic" "ＭＳ ゴシック" "MS Gothic"; do
     printf '"%s"="IPAPGothic"\r\n' "$font"
   done
+  # The DPI Wine gives every program, as winecfg sets it.
+  printf '\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"LogPixels"=dword:%08x\r\n' \
+    "${WINE_DPI:-96}"
 }
 
 make_prefix() {
@@ -241,9 +246,42 @@ quit_program() {
   fi
 }
 
+# unusual_settings NAME: the port of simulator NAME set to what the program would never
+# choose; once the program has ended, end_scenario checks that it put them back. Wine
+# keeps a COM port's DCB in the terminal's settings: speed, data bits, parity, stop bits.
+# A pseudo-terminal holds 8 data bits and no parity whatever it is told, so the speed and
+# the stop bits are what can be set apart from the program's 38400 and 115200 bps.
+unusual_settings() {
+  local slave
+  slave=$(cat "$OUT/$1.slave")
+  if stty -F "$slave" 1200 cstopb; then
+    settings_found+=("$slave $(line_settings "$slave")")
+    log "  ok    $slave is set to 1200 bps, two stop bits"
+  else
+    log "  FAIL  $slave could not be set to 1200 bps, two stop bits"
+    scenario_failed=1
+  fi
+}
+
+line_settings() {
+  echo "$(stty -F "$1" speed)" \
+    $(stty -F "$1" -a | grep -oE '(^| )(cs[5-8]|-?parenb|-?cstopb)( |$)')
+}
+
+settings_kept() {
+  local entry slave
+  for entry in "${settings_found[@]}"; do
+    slave=${entry%% *}
+    check_equal "$slave's speed, data bits, parity and stop bits are as found" \
+      "${entry#* }" "$(line_settings "$slave")"
+  done
+  settings_found=()
+}
+
 # The program is quit, the simulators write their reports, the ports go away.
 end_scenario() {
   quit_program
+  settings_kept
   local pid port
   for pid in "${scenario_sims[@]}"; do
     kill -TERM "$pid" 2>/dev/null
@@ -346,6 +384,7 @@ run_scenario() {
 
 scenario_happy_path() {
   add_adapter happy_path 3 --expect-final-check || { scenario_failed=1; return; }
+  unusual_settings happy_path
   start_program happy_path
   check_equal "status at start" "$IDLE" "$(driver text "$MAIN" $ID_STATUS)"
   check_equal "the port list holds the openable ports only" "COM3" \
@@ -422,6 +461,7 @@ escape_abort_at() {
 
 scenario_escape_abort() {
   add_adapter escape_abort 3 || { scenario_failed=1; return; }
+  unusual_settings escape_abort
   start_program escape_abort
   escape_abort_at escape_abort 30
   check_equal "the status line is kept" "$UPGRADING" "$(driver text "$MAIN" $ID_STATUS)"
