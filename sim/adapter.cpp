@@ -17,8 +17,9 @@ constexpr std::size_t MaxOutgoing = std::size_t{2} << 20;
 
 }  // namespace
 
-void StartAdapter(const SimOptions& options) {
+void StartAdapter(const SimOptions& options, long long unitsPerMs) {
   Adapter = AdapterState{};
+  Adapter.unitsPerMs = unitsPerMs;
   Adapter.options = options;
   Log = SessionLog{};
   Talk = ConversationLog{};

@@ -24,7 +24,7 @@ struct OutByte {
   unsigned char value;
   unsigned speed;  // the adapter's speed when it produced the byte
   int gapMs;       // pause before the byte goes out (split prompts)
-  long long dueMs = 0;  // not before this time since the simulator started (busy loader)
+  long long dueMs = 0;  // not before this time of the adapter's clock (busy loader)
   const char* promptEnd = nullptr;  // on a loader prompt's last byte: which prompt
   int said = -1;  // on an utterance's last byte: its number in the conversation log
 };
@@ -34,6 +34,9 @@ struct AdapterState {
   AdapterMode mode = AdapterMode::Commands;
   unsigned speed = CommandSpeed;
   long long nowMs = 0;  // time of the byte being handled, for the log
+  // The clock's units in a millisecond: 1 on a pseudo-terminal; the tests' virtual world
+  // keeps microseconds, so that its judge can be exact.
+  long long unitsPerMs = 1;
 
   // AT interpreter: the line being received, kept from its "AAT" on.
   std::string line;
@@ -56,7 +59,7 @@ struct AdapterState {
 extern AdapterState Adapter;
 extern PartMemory Flash[PartCount];
 
-void StartAdapter(const SimOptions& options);
+void StartAdapter(const SimOptions& options, long long unitsPerMs = 1);
 void AdapterReceive(unsigned char byte, unsigned byteSpeed, long long ms);
 
 // Queues bytes for the line at the adapter's current speed; false when nothing was queued.

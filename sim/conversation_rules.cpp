@@ -12,6 +12,12 @@ constexpr unsigned UploadSpeed = 115200;
 constexpr long long PauseTolerance = 50;
 constexpr long long LoadedMachineAllowance = 1500;
 
+// Exact judging: what a wait may exceed its due by, in microseconds: a byte's wire time
+// each way and a spinning pause's last millisecond.
+constexpr long long ExactLatencyUs = 2000;
+
+constexpr long long FirstProbePauseMs = 800;
+constexpr long long ReplyTimeoutMs = 4000;
 constexpr long long ProbePauseMs = 1000;
 constexpr long long AnswerPauseMs = 1000;
 constexpr long long UploadPauseMs = 1000;
@@ -116,23 +122,59 @@ void HearAdapter(Walk& walk, int said) {
 
 // --- pauses ------------------------------------------------------------------------------
 
+long long Unit(const Walk& walk) { return walk.expect.exact ? 1000 : 1; }
+
+std::string InMs(const Walk& walk, long long value) {
+  if (!walk.expect.exact) return std::to_string(value);
+  std::string thousandths = std::to_string(1000 + (value < 0 ? -value : value) % 1000).substr(1);
+  return (value < 0 ? "-" : "") + std::to_string((value < 0 ? -value : value) / 1000) + "." + thousandths;
+}
+
+// A wait measured from `from` to the next utterance's start, owed until `due`; `extra` is
+// what it may take beyond that on top of the machine's own latency; -1: no upper bound.
+void JudgeWait(Walk& walk, const std::string& name, long long from, const ToolUtterance& next,
+               long long due, long long extra) {
+  long long unit = Unit(walk);
+  long long late = walk.expect.exact ? ExactLatencyUs : LoadedMachineAllowance;
+  long long least = due - from - (walk.expect.exact ? 0 : PauseTolerance);
+  long long most = extra < 0 ? -1 : due - from + extra * unit + late;
+  long long measured = next.startMs - from;
+  walk.verdict.pauses.push_back({name, measured, least, most});
+  if (measured >= least && (most < 0 || measured <= most)) return;
+  Problem(walk, "pause " + name + ": " + InMs(walk, measured) + " ms, wanted " + InMs(walk, least) +
+                    (most < 0 ? " or more" : " to " + InMs(walk, most)) + " ms");
+}
+
 // The tool owes `before` after its previous utterance, then (when `waits`) waits for the
 // adapter's words `awaited` (-1: they never came), then owes `after`.
 void MeasurePause(Walk& walk, const std::string& name, const ToolUtterance& next, bool waits,
                   int awaited, long long before, long long after, long long allowance) {
   const ToolUtterance& last = Tool(walk, walk.previous);
-  long long due = last.endMs + before;
+  long long due = last.endMs + before * Unit(walk);
   long long sentMs = awaited >= 0 ? walk.talk.adapter[awaited].sentMs : -1;
   if (waits && sentMs >= 0) due = std::max(due, sentMs);
-  due += after;
-  long long least = due - last.endMs - PauseTolerance;
-  long long most = waits && sentMs < 0 ? -1 : due - last.endMs + allowance + LoadedMachineAllowance;
-  long long ms = next.startMs - last.endMs;
-  walk.verdict.pauses.push_back({name, ms, least, most});
-  if (ms >= least && (most < 0 || ms <= most)) return;
-  Problem(walk, "pause " + name + ": " + std::to_string(ms) + " ms, wanted " +
-                    std::to_string(least) +
-                    (most < 0 ? " or more" : " to " + std::to_string(most)) + " ms");
+  due += after * Unit(walk);
+  JudgeWait(walk, name, last.endMs, next, due, waits && sentMs < 0 ? -1 : allowance);
+}
+
+// Exact judging only: the waits that start where the adapter cannot see them.
+void MeasureExactWaits(Walk& walk, const std::string& command, const ToolUtterance& next) {
+  if (!walk.expect.exact) return;
+  long long unit = Unit(walk);
+  if (walk.previous < 0 && walk.expect.portOpenedAt >= 0) {
+    JudgeWait(walk, "before the first probe", walk.expect.portOpenedAt, next,
+              walk.expect.portOpenedAt + FirstProbePauseMs * unit, 0);
+  } else if (walk.previous >= 0 && command == walk.lastCommand &&
+             (command == "AATI2" || command == "AATI5") && walk.saidSincePrevious < 0) {
+    // A retry after the reply's time-out and the box, which the world answers at once.
+    const ToolUtterance& last = Tool(walk, walk.previous);
+    JudgeWait(walk, "before retrying " + command, last.startMs, next,
+              last.startMs + ReplyTimeoutMs * unit, 0);
+  } else if (command == "AAT&F&WI5" && AllPartsDone(walk) && walk.expect.windowClosedAt >= 0) {
+    JudgeWait(walk, "after the upload window closed, before the final check",
+              walk.expect.windowClosedAt, next,
+              walk.expect.windowClosedAt + FinalCheckPauseMs * unit, 0);
+  }
 }
 
 // --- rules for commands -------------------------------------------------------------------
@@ -153,7 +195,10 @@ unsigned CommandSpeedWanted(const Walk& walk, const std::string& command) {
 }
 
 void CommandPause(Walk& walk, const std::string& command, const ToolUtterance& next) {
-  if (walk.previous < 0) return;
+  if (walk.previous < 0) {
+    MeasureExactWaits(walk, command, next);
+    return;
+  }
   const std::string& last = walk.lastCommand;
   int answer = walk.saidSincePrevious;
   if (command == "AATI2" && last == "AATE" && !walk.loaderActive) {
@@ -166,6 +211,7 @@ void CommandPause(Walk& walk, const std::string& command, const ToolUtterance& n
     MeasurePause(walk, "before the final check", next, false, -1, FinalCheckPauseMs, 0,
                  WindowClosingMs);
   }
+  MeasureExactWaits(walk, command, next);
 }
 
 void TakeCommand(Walk& walk, const std::string& command, const ToolUtterance& said) {

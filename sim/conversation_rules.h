@@ -28,6 +28,14 @@ struct ConversationExpectations {
   bool finalCheck = false;
   // Each part's lines as the tool is to send them; null when the images are not known.
   const std::vector<std::string>* images = nullptr;
+  // Exact judging, for a run on the tests' virtual clock, where nothing but the code sets
+  // a wait: the log's times are microseconds; no pause may be short by any amount, nor
+  // longer than the wire's latency; message boxes are answered at once, so a retry after
+  // a time-out is bounded too; and the waits the adapter cannot see begin (the first
+  // probe's, the final check's) are measured from the moments given here.
+  bool exact = false;
+  long long portOpenedAt = -1;    // when the port was opened, in the log's unit; -1 unknown
+  long long windowClosedAt = -1;  // when the upload window closed
 };
 
 ConversationVerdict JudgeConversation(const ConversationLog& talk,

@@ -108,12 +108,7 @@ std::string UtteranceItem(std::size_t i) {
          Field("text", Quoted(said.text)) + ", " + Field("ended_by_return", Flag(said.endedByReturn)) + "}";
 }
 
-ConversationVerdict JudgeThisRun() {
-  ConversationExpectations expect;
-  expect.finalCheck = Adapter.options.expectFinalCheck;
-  if (ExpectedGiven) expect.images = ExpectedLines;
-  return JudgeConversation(Talk, expect);
-}
+ConversationVerdict JudgeThisRun() { return JudgeConversation(Talk, ThisRunsExpectations()); }
 
 // The wall clock at the simulator's start, so that others can place its times.
 long long StartedUnixMs(long long durationMs) {
@@ -165,7 +160,16 @@ std::string ReportText(const RunSummary& summary) {
 
 }  // namespace
 
-std::vector<std::string> RunProblems() {
+ConversationExpectations ThisRunsExpectations() {
+  ConversationExpectations expect;
+  expect.finalCheck = Adapter.options.expectFinalCheck;
+  if (ExpectedGiven) expect.images = ExpectedLines;
+  return expect;
+}
+
+std::vector<std::string> RunProblems() { return RunProblems(ThisRunsExpectations()); }
+
+std::vector<std::string> RunProblems(const ConversationExpectations& expect) {
   // A replayed adapter keeps no memory: following the trace is the whole verdict.
   if (ReplayActive()) return ReplayProblems();
   std::vector<std::string> problems;
@@ -183,7 +187,8 @@ std::vector<std::string> RunProblems() {
                          std::to_string(difference));
     }
   }
-  for (const std::string& problem : JudgeThisRun().problems) problems.push_back(problem);
+  for (const std::string& problem : JudgeConversation(Talk, expect).problems)
+    problems.push_back(problem);
   return problems;
 }
 

@@ -2,10 +2,10 @@
 // and that the adapter received the check's commands and nothing more.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "downloader_process.h"
 #include "sim_process.h"
 #include "texts.h"
@@ -69,12 +69,6 @@ TEST_P(DownloaderCheck, SaysWhatAnsweredAndSendsNothingMore) {
   EXPECT_EQ(ReportField(sim.report, "loader_entries"), "0") << sim.report;
 }
 
-INSTANTIATE_TEST_SUITE_P(AgainstSimulator, DownloaderCheck, ::testing::ValuesIn(CheckScenarios),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(AgainstSimulator, DownloaderCheck, ::testing::ValuesIn(CheckScenarios), NamedCase());
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "downloader_process.h"
 #include "os_port.h"
 #include "sim_process.h"
@@ -93,13 +93,7 @@ TEST_P(Downloader, Scenario) {
   EXPECT_EQ(ReportCount(sim.report, CommandNeedle("AAT&F&WI5")) == 1, s.finalCheck) << sim.report;
 }
 
-INSTANTIATE_TEST_SUITE_P(AgainstSimulator, Downloader, ::testing::ValuesIn(Scenarios),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(AgainstSimulator, Downloader, ::testing::ValuesIn(Scenarios), NamedCase());
 
 TEST(DownloaderAbort, InterruptDuringTheUploadSkipsTheFinalCheck) {
   SimProcess sim;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "downloader_process.h"
 #include "sim_process.h"
 #include "texts.h"
@@ -99,12 +100,6 @@ TEST_P(DownloaderLeavesThePort, WithTheSettingsItFound) {
   EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0) << "byte for byte";
 }
 
-INSTANTIATE_TEST_SUITE_P(AgainstSimulator, DownloaderLeavesThePort, ::testing::ValuesIn(Endings),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(AgainstSimulator, DownloaderLeavesThePort, ::testing::ValuesIn(Endings), NamedCase());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "downloader_process.h"
 #include "sim_process.h"
 #include "texts.h"
@@ -97,13 +98,7 @@ TEST_P(TraceAndReplay, TheReplayedAdapterLeadsTheToolToTheSameEnd) {
   EXPECT_EQ(ReportField(sim.report, "ok"), "true") << sim.report.substr(0, 2000);
 }
 
-INSTANTIATE_TEST_SUITE_P(AgainstSimulator, TraceAndReplay, ::testing::ValuesIn(ReplayCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(AgainstSimulator, TraceAndReplay, ::testing::ValuesIn(ReplayCases), NamedCase());
 
 TEST(Replay, ADepartureIsReportedWithTheFirstDifferingByte) {
   std::string path = TracePath("departure");

@@ -10,7 +10,7 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["ui", "serial", "upload", "app"]
+from layer_sources import LAYERS, layer_sources
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -31,17 +31,13 @@ def main():
     known = headers(root)
     faults = []
     checked = 0
-    for layer in LAYERS:
-        for source in sorted((root / layer).rglob("*")):
-            if source.suffix not in (".h", ".cpp"):
-                continue
-            checked += 1
-            own = layer_of(source, root)
-            for name in INCLUDE.findall(source.read_text(encoding="utf-8")):
-                for header in known.get(name, []):
-                    if layer_of(header, root) > own:
-                        faults.append(f"{source.relative_to(root)} includes "
-                                      f"{header.relative_to(root)}")
+    for _, source in layer_sources(root):
+        checked += 1
+        own = layer_of(source, root)
+        for name in INCLUDE.findall(source.read_text(encoding="utf-8")):
+            for header in known.get(name, []):
+                if layer_of(header, root) > own:
+                    faults.append(f"{source.relative_to(root)} includes {header.relative_to(root)}")
     for fault in faults:
         print(fault)
     print(f"{checked} files checked, {len(faults)} includes reach up a layer")

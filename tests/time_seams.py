@@ -16,7 +16,8 @@ import pathlib
 import re
 import sys
 
-FOLDERS = ["ui", "serial", "upload", "app"]
+from layer_sources import layer_sources
+
 ALLOWED = {
     "serial/os_thread_posix.cpp", "serial/os_thread_win32.cpp",
     "serial/os_port_posix.cpp", "serial/os_port_win32.cpp",
@@ -37,19 +38,15 @@ def main():
     root = pathlib.Path(sys.argv[1]).resolve()
     faults = []
     checked = 0
-    for folder in FOLDERS:
-        for source in sorted((root / folder).rglob("*")):
-            if source.suffix not in (".h", ".cpp"):
-                continue
-            name = source.relative_to(root).as_posix()
-            checked += 1
-            if name in ALLOWED:
-                continue
-            code = COMMENT.sub(lambda c: "\n" * c.group(0).count("\n"),
-                              source.read_text(encoding="utf-8"))
-            for number, line in enumerate(code.splitlines(), 1):
-                for call in CALLS.finditer(line):
-                    faults.append(f"{name}:{number}: {call.group(1)}")
+    for _, source in layer_sources(root):
+        name = source.relative_to(root).as_posix()
+        checked += 1
+        if name in ALLOWED:
+            continue
+        code = COMMENT.sub(lambda c: "\n" * c.group(0).count("\n"), source.read_text(encoding="utf-8"))
+        for number, line in enumerate(code.splitlines(), 1):
+            for call in CALLS.finditer(line):
+                faults.append(f"{name}:{number}: {call.group(1)}")
     for fault in faults:
         print(fault)
     print(f"{checked} files checked, {len(faults)} clock or wait calls outside the seams")

@@ -1,0 +1,114 @@
+// The port in the tests' virtual world: the twin of os_port_posix.cpp over the virtual
+// line (virtual_line.h), paced by the same wire pacing on the world's clock.
+#include <algorithm>
+#include <cstring>
+
+#include "os_port.h"
+#include "virtual_line.h"
+#include "wire_pacing.h"
+#include "world.h"
+
+namespace {
+
+// A descriptor no real file has: the driver's own queue count (TIOCOUTQ) is then unknown,
+// as on a pseudo-terminal, and the pacing goes by the wire clock alone.
+constexpr OsPortHandle VirtualHandle = 1 << 20;
+// What the driver holds for the wire at most, as a UART driver's queue.
+constexpr std::size_t OutputQueueBytes = 4096;
+// How long a look for input waits, as the POSIX twin's poll().
+constexpr world::Ns WaitForInputNs = 2 * world::NsPerMs;
+
+bool Ours(OsPortHandle handle) { return handle == VirtualHandle && VirtualLine.open; }
+
+bool OutputEmpty() { return VirtualLine.output.empty() && !VirtualLine.toAdapterBusy; }
+
+}  // namespace
+
+bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
+  handle = NoPortHandle;
+  if (std::strcmp(name, VirtualDevice) != 0) {
+    error = "No such file or directory";
+    return false;
+  }
+  if (VirtualLine.open) {
+    error = "the port is in use by another program";
+    return false;
+  }
+  VirtualLine.open = true;
+  if (VirtualLine.openedAtUs < 0) VirtualLine.openedAtUs = world::Now() / 1000;
+  error.clear();
+  handle = VirtualHandle;
+  return true;
+}
+
+bool OsReadLineConfig(OsPortHandle handle, LineConfig& config) {
+  if (!Ours(handle)) return false;
+  std::memset(&config, 0, sizeof config);
+  return true;
+}
+
+bool OsApplyLine(OsPortHandle handle, LineConfig&, unsigned baud) {
+  if (!Ours(handle) || (baud != 38400 && baud != 115200)) return false;
+  // What is still queued goes out at the speed it was written for.
+  world::ParkUntil(OutputEmpty, "the output to drain before a speed change");
+  VirtualLine.speed = baud;
+  PaceWire(handle, baud);
+  return true;
+}
+
+bool OsSetReaderTimeouts(OsPortHandle handle) { return Ours(handle); }
+
+bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors) {
+  count = 0;
+  errors = 0;
+  if (VirtualLine.input.empty() && !VirtualLine.hungUp)
+    world::Park(world::Now() + WaitForInputNs, world::WakeOn::Input, "bytes from the line");
+  count = static_cast<std::uint32_t>(VirtualLine.input.size());
+  if (count == 0 && VirtualLine.hungUp) {
+    errors = 1;
+    return false;
+  }
+  return Ours(handle);
+}
+
+void OsClearErrors(OsPortHandle) {}
+
+bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) {
+  got = 0;
+  if (!Ours(handle)) return false;
+  while (got < count && !VirtualLine.input.empty()) {
+    bytes[got++] = VirtualLine.input.front();
+    VirtualLine.input.pop_front();
+  }
+  return true;
+}
+
+bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count) {
+  if (!Ours(handle) || VirtualLine.hungUp) return false;
+  AwaitWireRoom(handle);
+  world::ParkUntil([count] { return VirtualLine.output.size() + count <= OutputQueueBytes; },
+                   "room in the driver's output queue");
+  if (VirtualLine.hungUp) return false;
+  VirtualLine.output.insert(VirtualLine.output.end(), bytes, bytes + count);
+  NoteHandedOver(handle, count);
+  VirtualLine.backlogMax = std::max(VirtualLine.backlogMax, BytesOnTheirWay());
+  StartSending();
+  return true;
+}
+
+void OsDrainOutput(OsPortHandle handle) {
+  if (!Ours(handle)) return;
+  if (AwaitWireEmpty(handle)) world::ParkUntil(OutputEmpty, "the output to drain");
+}
+
+bool OsLineLost(OsPortHandle handle) { return handle != NoPortHandle && VirtualLine.hungUp; }
+
+void OsPurgeInput(OsPortHandle handle) {
+  if (Ours(handle)) VirtualLine.input.clear();
+}
+
+void OsClosePort(OsPortHandle handle) {
+  if (!Ours(handle)) return;
+  ForgetWire(handle);
+  VirtualLine.open = false;
+}

@@ -1,0 +1,135 @@
+#include "virtual_front_end.h"
+
+#include "main_window.h"
+#include "os_thread.h"
+#include "serial_link.h"
+#include "upload_engine.h"
+#include "upload_window.h"
+#include "world.h"
+
+FrontEndRecord FrontEnd;
+
+namespace {
+
+bool TimerArmed() {
+  return !FrontEnd.timers.empty() && FrontEnd.timers.back().firedAtNs < 0 &&
+         !FrontEnd.timers.back().stopped;
+}
+
+world::Ns TimerDue() {
+  const TimerEvent& timer = FrontEnd.timers.back();
+  return timer.armedAtNs + static_cast<world::Ns>(timer.ms) * world::NsPerMs;
+}
+
+void PressKey() {
+  if (FrontEnd.script.closeBoxInstead) {
+    UploadWindowClose();
+  } else {
+    UploadWindowCancel();
+  }
+}
+
+// A device gone from under the upload ends it, as the terminal program's window does.
+void EndOnLostLine() {
+  FrontEnd.messages.push_back("line lost");
+  UploadContext.stop.store(true);
+  EndUploadWindow();
+}
+
+// The window's message loop: its timer, the script's key and a lost line, until it
+// closes. The UploadWorker's display operations update the record directly: only the
+// baton's holder runs, as only the UI thread would carry them out.
+void WindowLoop() {
+  while (FrontEnd.windowOpen) {
+    world::Ns due = TimerArmed() ? TimerDue() : -1;
+    world::ParkUntil([] { return FrontEnd.keyPressed || SerialPort.LineLost.load(); },
+                     "the upload window's timer, a key or a lost line", due);
+    if (SerialPort.LineLost.load()) {
+      EndOnLostLine();
+    } else if (FrontEnd.keyPressed) {
+      FrontEnd.keyPressed = false;
+      PressKey();
+    } else if (TimerArmed() && world::Now() >= TimerDue()) {
+      FrontEnd.timers.back().firedAtNs = world::Now();
+      UploadWindowTimer();
+    }
+  }
+}
+
+}  // namespace
+
+void StartFrontEnd(const FrontEndScript& script, const std::string& port) {
+  FrontEnd = FrontEndRecord{};
+  FrontEnd.script = script;
+  FrontEnd.selectedPort = port;
+}
+
+void ShowStatus(const char* text) { FrontEnd.statuses.push_back(text); }
+
+void ShowMessage(const char* text, const char* caption) {
+  FrontEnd.messages.push_back(std::string(caption) + "|" + text);
+}
+
+void DisableVersionUp() { FrontEnd.versionUpDisabled = true; }
+
+bool SelectedPortName(std::string& name) {
+  if (FrontEnd.selectedPort.empty()) return false;
+  name = FrontEnd.selectedPort;
+  return true;
+}
+
+bool RunUploadWindow() {
+  FrontEnd.windowOpen = true;
+  FrontEnd.windowOpenedAtNs = world::Now();
+  UploadWindowInit();
+  WindowLoop();
+  FrontEnd.windowClosedAtNs = world::Now();
+  return true;
+}
+
+void InitProgressBars() {
+  FrontEnd.partBar = 0;
+  FrontEnd.overallBar = 0;
+}
+
+bool ArmUploadTimer(std::uint32_t milliseconds) {
+  if (static_cast<int>(FrontEnd.timers.size()) == FrontEnd.script.bentTimer)
+    milliseconds += FrontEnd.script.timerDeltaMs;
+  FrontEnd.timers.push_back({world::Now(), milliseconds, -1, false});
+  return true;
+}
+
+void StopUploadTimer() {
+  if (TimerArmed()) FrontEnd.timers.back().stopped = true;
+}
+
+void EndUploadWindow() { FrontEnd.windowOpen = false; }
+
+void UploadPause(std::uint32_t milliseconds) {
+  if (FrontEnd.stopAtNs < 0) FrontEnd.stopAtNs = world::Now();
+  OsSleep(milliseconds);
+}
+
+bool AskAbortUpload() {
+  ++FrontEnd.questions;
+  return FrontEnd.script.answerYes;
+}
+
+void ShowUploadMessage(const char* text, const char* caption, bool) {
+  FrontEnd.messages.push_back(std::string(caption) + "|" + text);
+}
+
+void ShowUploadStatus(const char* text) { FrontEnd.uploadStatus = text; }
+
+void StepPartBar() {
+  if (FrontEnd.partBar < 100) ++FrontEnd.partBar;
+}
+
+void ResetPartBar() { FrontEnd.partBar = 0; }
+
+void StepOverallBar() {
+  if (FrontEnd.overallBar < 100) ++FrontEnd.overallBar;
+  if (FrontEnd.overallBar == FrontEnd.script.escapeAtPercent) FrontEnd.keyPressed = true;
+}
+
+void ShowByteCounter(const char* text) { FrontEnd.counter = text; }

@@ -1,0 +1,50 @@
+// The front end of the tests' virtual world: the main window and the upload window with
+// its timers, its boxes answered at once by a script, every text and time recorded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FrontEndScript {
+  // Once the overall bar shows this much, the user presses Esc (or the close box);
+  // -1: never.
+  int escapeAtPercent = -1;
+  bool closeBoxInstead = false;
+  bool answerYes = true;  // to the abort question
+  // The timer of this number (0 the first) is armed for this much more than asked.
+  int bentTimer = -1;
+  int timerDeltaMs = 0;
+};
+
+struct TimerEvent {
+  std::int64_t armedAtNs;
+  std::uint32_t ms;
+  std::int64_t firedAtNs;  // -1: not fired
+  bool stopped;
+};
+
+struct FrontEndRecord {
+  FrontEndScript script;
+  std::string selectedPort;
+  std::vector<std::string> statuses;
+  std::vector<std::string> messages;  // "caption|text", main and upload window alike
+  int questions = 0;
+  bool versionUpDisabled = false;
+  // The upload window.
+  bool windowOpen = false;
+  std::int64_t windowOpenedAtNs = -1;
+  std::int64_t windowClosedAtNs = -1;
+  std::int64_t stopAtNs = -1;  // the pause before the close began
+  std::vector<TimerEvent> timers;
+  bool keyPressed = false;
+  int partBar = 0;
+  int overallBar = 0;
+  std::string uploadStatus;
+  std::string counter;
+};
+
+extern FrontEndRecord FrontEnd;
+
+// A fresh front end that follows `script`.
+void StartFrontEnd(const FrontEndScript& script, const std::string& port);

@@ -1,0 +1,45 @@
+// The serial line of the tests' virtual world: the tool's port (os_port_virtual.cpp), the
+// wire both ways, and the simulator's adapter in process at its far end.
+//
+// A byte leaves when the wire is free and arrives ten bit-times later at the speed its
+// sender was at; a byte that arrives at a speed its receiver is not at is garbage, as a
+// UART makes it. The port keeps an output queue as a driver does, and the adapter's
+// hang-up takes the line away. Everything here is touched only by the thread holding the
+// world's baton, or by the world's events.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "sim_options.h"
+
+inline constexpr const char* VirtualDevice = "/dev/ttyVIRTUAL0";
+
+struct VirtualLineRecord {
+  // The tool's port.
+  bool open = false;
+  unsigned speed = 9600;  // what the tool's side is set to
+  std::deque<std::uint8_t> input;   // arrived for the tool, not read yet
+  std::deque<std::uint8_t> output;  // handed to the driver, not on the wire yet
+  long long openedAtUs = -1;        // the first open of the run
+  // The wire.
+  bool toAdapterBusy = false;
+  bool toToolBusy = false;
+  bool adapterSendDue = false;  // an event will look at the adapter's output again
+  std::int64_t toToolFreeAtNs = 0;
+  std::int64_t lastAdapterByteNs = 0;
+  bool hungUp = false;
+  // The most bytes the tool had handed over that the adapter had not received.
+  std::size_t backlogMax = 0;
+};
+
+extern VirtualLineRecord VirtualLine;
+
+// A fresh line, and the adapter as `options` describe it, its clock in microseconds.
+void StartVirtualLine(const SimOptions& options);
+// The tool handed bytes to its driver: the wire takes them when it is free.
+void StartSending();
+// Bytes the tool's driver holds, on their way included.
+std::size_t BytesOnTheirWay();

@@ -1,0 +1,144 @@
+#include "virtual_run.h"
+
+#include <cstdlib>
+
+#include "adapter.h"
+#include "conversation_log.h"
+#include "expected_images.h"
+#include "receive_queue.h"
+#include "serial_link.h"
+#include "session_log.h"
+#include "sim_options.h"
+#include "sim_report.h"
+#include "texts.h"
+#include "upload_engine.h"
+#include "version_up.h"
+#include "virtual_bend.h"
+#include "virtual_line.h"
+#include "world.h"
+
+namespace {
+
+SimOptions AdapterOptions(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {"kt90rx-sim", "--expect-dir", KT90_FIRMWARE_DIR};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  SimOptions options;
+  std::string error;
+  if (!ParseSimOptions(static_cast<int>(argv.size()), argv.data(), options, error) ||
+      !LoadExpectedImages(options.expectDir, error)) {
+    std::fprintf(stderr, "virtual run: %s\n", error.c_str());
+    std::abort();
+  }
+  return options;
+}
+
+// The tool's process-wide records as a new process has them.
+void FreshTool() {
+  SerialPort.handle = NoPortHandle;
+  SerialPort.PortOpen = false;
+  SerialPort.LineLost.store(false);
+  SerialPort.ReaderRunning.store(false);
+  SerialPort.readerThread = nullptr;
+  ClearQueue();
+  UploadPhase = PhaseStart;
+  UploadContext.stop.store(false);
+  UploadWorkerActive.store(false);
+  LoaderAlreadyActive = false;
+}
+
+void BendWaits(const WaitBend& bend) {
+  VirtualClock = VirtualClockRecord{};
+  VirtualClock.bentSleep = bend.sleep;
+  VirtualClock.sleepDeltaMs = bend.sleepDeltaMs;
+  VirtualClock.tickSkewAtNs = bend.tickSkewAtNs;
+  VirtualClock.tickSkewMs = bend.tickSkewMs;
+}
+
+std::string Ms(world::Ns ns) { return std::to_string(static_cast<double>(ns) / 1e6); }
+
+constexpr std::uint32_t TickMs = 300;
+constexpr std::uint32_t FinishMs = 3000;
+constexpr world::Ns CloseNs = 1000 * world::NsPerMs;
+
+std::vector<std::string> WindowTimingProblems(const FrontEndRecord& window) {
+  std::vector<std::string> problems;
+  if (window.windowOpenedAtNs < 0) return problems;
+  const std::vector<TimerEvent>& timers = window.timers;
+  if (timers.empty() || timers.front().armedAtNs != window.windowOpenedAtNs)
+    problems.push_back("the timer was not armed as the window opened");
+  for (std::size_t i = 0; i < timers.size(); ++i) {
+    const TimerEvent& timer = timers[i];
+    bool finishing = timer.ms == FinishMs && i + 1 == timers.size();
+    if (timer.ms != TickMs && !finishing)
+      problems.push_back("timer " + std::to_string(i) + " armed for " + std::to_string(timer.ms) + " ms");
+    if (timer.firedAtNs >= 0 && timer.firedAtNs - timer.armedAtNs != timer.ms * world::NsPerMs)
+      problems.push_back("timer " + std::to_string(i) + " fired after " +
+                         Ms(timer.firedAtNs - timer.armedAtNs) + " ms");
+  }
+  const TimerEvent& last = timers.back();
+  if (last.ms == FinishMs && last.firedAtNs >= 0 && window.stopAtNs != last.firedAtNs)
+    problems.push_back("the closing timer fired at " + Ms(last.firedAtNs) + " ms, the stop came at " +
+                       Ms(window.stopAtNs) + " ms");
+  if (window.stopAtNs >= 0 && window.windowClosedAtNs - window.stopAtNs != CloseNs)
+    problems.push_back("the window closed " + Ms(window.windowClosedAtNs - window.stopAtNs) +
+                       " ms after the stop, not 1000 ms");
+  return problems;
+}
+
+bool Shown(const std::vector<std::string>& statuses, const char* text) {
+  for (const std::string& status : statuses)
+    if (status == text) return true;
+  return false;
+}
+
+}  // namespace
+
+VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
+                               const FrontEndScript& script, const WaitBend& bend) {
+  SimOptions options = AdapterOptions(adapter);
+  FreshTool();
+  BendWaits(bend);
+  StartVirtualLine(options);
+  FrontEndScript bent = script;
+  bent.bentTimer = bend.timer;
+  bent.timerDeltaMs = bend.timerDeltaMs;
+  StartFrontEnd(bent, VirtualDevice);
+  VirtualRun run;
+  world::Run("UI thread", [&run] {
+    VersionUpCommand();
+    QuitCommand();
+    run.endedAtS = static_cast<double>(world::Now()) / 1e9;
+  });
+  FlushStray(Adapter.mode == AdapterMode::Commands ? "at" : "loader", Adapter.speed, "unfinished");
+  FinishHearing();
+  ConversationExpectations expect = ThisRunsExpectations();
+  expect.exact = true;
+  expect.portOpenedAt = VirtualLine.openedAtUs;
+  if (FrontEnd.windowClosedAtNs >= 0) expect.windowClosedAt = FrontEnd.windowClosedAtNs / 1000;
+  run.problems = RunProblems(expect);
+  run.pauses = JudgeConversation(Talk, expect).pauses;
+  run.frontEnd = FrontEnd;
+  run.windowProblems = WindowTimingProblems(FrontEnd);
+  run.sleeps = VirtualClock.sleeps;
+  run.portOpenedAtNs = VirtualLine.openedAtUs * 1000;
+  run.backlogMax = VirtualLine.backlogMax;
+  run.imageLines = Log.imageLines;
+  run.loaderEntries = Log.loaderEntries;
+  run.finalCheckReceived = Log.finalCheckReceived;
+  run.completed = Shown(FrontEnd.statuses, text::Completed);
+  return run;
+}
+
+std::vector<std::string> Unexplained(const VirtualRun& run,
+                                     const std::vector<std::string>& explained) {
+  std::vector<std::string> left;
+  for (const std::string& problem : run.problems) {
+    bool known = false;
+    for (const std::string& reason : explained)
+      if (problem.find(reason) != std::string::npos) known = true;
+    if (!known) left.push_back(problem);
+  }
+  return left;
+}

@@ -1,0 +1,46 @@
+// A whole version-up in the tests' virtual world: the tool's own command over the virtual
+// line, with the simulator's adapter at its far end, judged exactly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversation_rules.h"
+#include "virtual_front_end.h"
+
+// Ways to bend the tool's waits, to show that the judge notices.
+struct WaitBend {
+  int sleep = -1;             // this sleep of the run (0 the first), -1 none
+  int sleepDeltaMs = 0;       // made this much longer (negative: shorter)
+  std::int64_t tickSkewAtNs = -1;  // from then on, the tick counter reads ahead
+  int tickSkewMs = 0;
+  int timer = -1;             // the upload window's timer of this number is armed for
+  int timerDeltaMs = 0;       // this much longer than the window asks
+};
+
+struct VirtualRun {
+  std::vector<std::string> problems;  // the adapter's verdict, judged exactly
+  // The upload window's own waits, which the adapter cannot see: its 300 ms tick, its
+  // 3000 ms closing timer and its 1000 ms pause before it closes, to the nanosecond.
+  std::vector<std::string> windowProblems;
+  std::vector<PauseMeasure> pauses;
+  FrontEndRecord frontEnd;
+  std::vector<std::uint32_t> sleeps;  // every sleep the tool asked for, in order, in ms
+  std::int64_t portOpenedAtNs = -1;
+  std::size_t backlogMax = 0;
+  long imageLines = 0;
+  long loaderEntries = 0;
+  bool finalCheckReceived = false;
+  bool completed = false;  // the completion text was shown
+  double endedAtS = 0;     // virtual seconds the run took
+};
+
+// Runs VersionUpCommand, then QuitCommand, against an adapter with the simulator's
+// options `adapter` (its images are the firmware folder's), the user following `script`.
+VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
+                               const FrontEndScript& script = {}, const WaitBend& bend = {});
+
+// The problems of `run` that hold none of `explained`.
+std::vector<std::string> Unexplained(const VirtualRun& run,
+                                     const std::vector<std::string>& explained);

@@ -1,0 +1,327 @@
+#include "world.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <queue>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace world {
+
+enum class State { Runnable, Parked, Done };
+
+struct ThreadRecord {
+  std::string name;
+  std::function<void()> body;
+  std::condition_variable turn;
+  bool baton = false;
+  State state = State::Runnable;
+  Ns wakeAt = -1;  // -1: no time of its own
+  WakeOn wake = WakeOn::Time;
+  std::function<bool()> ready;  // ParkUntil's condition
+  const char* why = "";
+  std::thread thread;
+  bool detached = false;
+};
+
+namespace {
+
+struct Event {
+  Ns at;
+  long order;
+  std::function<void()> run;
+};
+
+struct Later {
+  bool operator()(const Event& a, const Event& b) const {
+    return a.at != b.at ? a.at > b.at : a.order > b.order;
+  }
+};
+
+// Everything below is guarded by `lock`; the baton says which thread may run tool code.
+struct WorldRecord {
+  std::mutex lock;
+  // Moved under `lock`; read without it by the baton's holder and by events, which run
+  // with the lock held.
+  std::atomic<Ns> now{0};
+  long order = 0;
+  std::priority_queue<Event, std::vector<Event>, Later> events;
+  std::vector<ThreadRecord*> threads;
+  ThreadRecord* holder = nullptr;
+  std::uint64_t seed = 0;
+  std::mt19937_64 draw;
+  std::atomic<long> moves{0};
+};
+
+WorldRecord W;
+thread_local ThreadRecord* Self = nullptr;
+
+// A spinning thread moves the clock by this much a turn when nothing else is due sooner.
+constexpr Ns SpinStep = NsPerMs;
+// No run of the tool takes this long: past it, threads that only poll keep each other going.
+constexpr Ns RunLimit = 3600'000 * NsPerMs;
+// Virtual time the run's other threads get to end once its body has returned.
+constexpr Ns EndingLimit = 60'000 * NsPerMs;
+// Real time a thread may hold the baton without entering a seam.
+constexpr auto WatchdogLimit = std::chrono::seconds(20);
+
+[[noreturn]] void Fail(const std::string& why) {
+  std::fprintf(stderr, "virtual world: %s\n", why.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::string Waits() {
+  std::string text;
+  for (const ThreadRecord* t : W.threads) {
+    if (t->state == State::Done) continue;
+    text += "  " + t->name + ": " +
+            (t->state == State::Runnable ? std::string("runnable") : std::string(t->why));
+    if (t->wakeAt >= 0) text += " (until " + std::to_string(t->wakeAt) + " ns)";
+    text += "\n";
+  }
+  return text;
+}
+
+void Give(ThreadRecord* next) {
+  W.holder = next;
+  next->baton = true;
+  next->turn.notify_one();
+}
+
+bool Due(const ThreadRecord* t) {
+  if (t->state != State::Parked) return false;
+  if (t->ready && t->ready()) return true;
+  return t->wakeAt >= 0 && t->wakeAt <= W.now;
+}
+
+void WakeDue() {
+  for (ThreadRecord* t : W.threads)
+    if (Due(t)) t->state = State::Runnable;
+}
+
+ThreadRecord* DrawRunnable() {
+  std::vector<ThreadRecord*> ready;
+  for (ThreadRecord* t : W.threads)
+    if (t->state == State::Runnable) ready.push_back(t);
+  if (ready.empty()) return nullptr;
+  return ready[std::uniform_int_distribution<std::size_t>(0, ready.size() - 1)(W.draw)];
+}
+
+// Round robin from the thread that held the baton, so that no thread starves another;
+// drawn by the seed when there is one.
+ThreadRecord* NextRunnable() {
+  WakeDue();
+  if (W.seed != 0) return DrawRunnable();
+  auto at = std::find(W.threads.begin(), W.threads.end(), W.holder);
+  std::size_t start = at == W.threads.end() ? 0 : static_cast<std::size_t>(at - W.threads.begin()) + 1;
+  for (std::size_t i = 0; i < W.threads.size(); ++i) {
+    ThreadRecord* t = W.threads[(start + i) % W.threads.size()];
+    if (t->state == State::Runnable) return t;
+  }
+  return nullptr;
+}
+
+Ns NextTime() {
+  Ns next = -1;
+  auto consider = [&next](Ns at) {
+    if (at >= 0 && (next < 0 || at < next)) next = at;
+  };
+  if (!W.events.empty()) consider(W.events.top().at);
+  for (const ThreadRecord* t : W.threads) {
+    if (t->state != State::Parked) continue;
+    consider(t->wakeAt);
+    if (t->wake == WakeOn::Anything) consider(W.now + SpinStep);
+  }
+  return next;
+}
+
+// Nobody can run: the clock jumps to what is due next. False when nothing ever will be.
+bool Advance() {
+  Ns next = NextTime();
+  if (next < 0) return false;
+  if (next > RunLimit) Fail("the run goes on past an hour of virtual time\n" + Waits());
+  W.now = std::max(W.now.load(), next);
+  while (!W.events.empty() && W.events.top().at <= W.now) {
+    Event event = W.events.top();
+    W.events.pop();
+    event.run();
+  }
+  for (ThreadRecord* t : W.threads)
+    if (t->state == State::Parked && t->wake == WakeOn::Anything) t->state = State::Runnable;
+  return true;
+}
+
+void PassBaton() {
+  for (;;) {
+    if (ThreadRecord* next = NextRunnable()) {
+      Give(next);
+      return;
+    }
+    if (!Advance()) Fail("deadlock at " + std::to_string(W.now) + " ns: nothing is due\n" + Waits());
+  }
+}
+
+void AwaitBaton(std::unique_lock<std::mutex>& hold) {
+  ThreadRecord* self = Self;
+  self->turn.wait(hold, [self] { return self->baton; });
+  self->state = State::Runnable;
+  self->ready = nullptr;
+  self->wakeAt = -1;
+}
+
+// A thread that waits on something other than a spin may have changed what a spinner
+// looks at (a byte queued, a flag set): spinners look again.
+void WakeSpinners() {
+  for (ThreadRecord* t : W.threads)
+    if (t != Self && t->state == State::Parked && t->wake == WakeOn::Anything) t->state = State::Runnable;
+}
+
+void ParkLocked(std::unique_lock<std::mutex>& hold, Ns until, WakeOn wake, const char* why) {
+  if (Self == nullptr) Fail(std::string("a thread outside the world waits: ") + why);
+  ++W.moves;
+  if (wake != WakeOn::Anything) WakeSpinners();
+  Self->state = State::Parked;
+  Self->wakeAt = until;
+  Self->wake = wake;
+  Self->why = why;
+  Self->baton = false;
+  PassBaton();
+  AwaitBaton(hold);
+}
+
+void ThreadMain(ThreadRecord* self) {
+  std::unique_lock<std::mutex> hold(W.lock);
+  Self = self;
+  AwaitBaton(hold);
+  hold.unlock();
+  self->body();
+  hold.lock();
+  self->state = State::Done;
+  self->baton = false;
+  WakeSpinners();
+  PassBaton();
+}
+
+void Watchdog(const std::atomic<bool>& finished) {
+  long seen = W.moves.load();
+  auto since = std::chrono::steady_clock::now();
+  while (!finished.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    long moves = W.moves.load();
+    if (moves != seen) {
+      seen = moves;
+      since = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - since > WatchdogLimit) {
+      std::lock_guard<std::mutex> hold(W.lock);
+      Fail("thread " + (W.holder ? W.holder->name : std::string("?")) +
+           " spins outside the seams (no wait for 20 s of real time)\n" + Waits());
+    }
+  }
+}
+
+// Frees the records of a run whose threads have all ended and been joined.
+void Reset() {
+  W.now = 0;
+  W.order = 0;
+  W.events = {};
+  for (ThreadRecord* t : W.threads) delete t;
+  W.threads.clear();
+  W.holder = nullptr;
+}
+
+}  // namespace
+
+void Run(const std::string& name, const std::function<void()>& body, std::uint64_t seed) {
+  ThreadRecord* main = new ThreadRecord;
+  {
+    std::lock_guard<std::mutex> hold(W.lock);
+    W.seed = seed;
+    W.draw.seed(seed);
+    main->name = name;
+    main->baton = true;
+    W.threads.push_back(main);
+    W.holder = main;
+    Self = main;
+  }
+  std::atomic<bool> finished{false};
+  std::thread watchdog(Watchdog, std::cref(finished));
+  body();
+  // Threads the body started get the time they need to end, as a process would wait.
+  auto othersEnded = [main] {
+    return std::all_of(W.threads.begin(), W.threads.end(), [main](const ThreadRecord* t) {
+      return t == main || t->state == State::Done;
+    });
+  };
+  ParkUntil(othersEnded, "the other threads to end", Now() + EndingLimit);
+  {
+    std::lock_guard<std::mutex> hold(W.lock);
+    if (!othersEnded()) Fail("threads still running " + std::to_string(EndingLimit / NsPerMs) +
+                             " ms after the run's end\n" + Waits());
+    for (ThreadRecord* t : W.threads) {
+      if (t != main && t->thread.joinable()) t->thread.join();
+    }
+    Self = nullptr;
+  }
+  finished.store(true);
+  watchdog.join();
+  std::lock_guard<std::mutex> hold(W.lock);
+  Reset();
+}
+
+Ns Now() { return W.now.load(); }
+
+void Park(Ns until, WakeOn wake, const char* why) {
+  std::unique_lock<std::mutex> hold(W.lock);
+  ParkLocked(hold, until, wake, why);
+}
+
+void ParkUntil(const std::function<bool()>& ready, const char* why, Ns until) {
+  std::unique_lock<std::mutex> hold(W.lock);
+  if (ready()) return;
+  Self->ready = ready;
+  ParkLocked(hold, until, WakeOn::Time, why);
+}
+
+void At(Ns at, std::function<void()> event) {
+  // Called from world threads holding the baton, or from events (lock already held).
+  W.events.push(Event{std::max(at, W.now.load()), W.order++, std::move(event)});
+}
+
+void InputArrived() {
+  for (ThreadRecord* t : W.threads)
+    if (t->state == State::Parked && t->wake == WakeOn::Input) t->state = State::Runnable;
+}
+
+ThreadRecord* StartThread(const std::string& name, std::function<void()> body, bool detached) {
+  auto* record = new ThreadRecord;
+  record->name = name;
+  record->body = std::move(body);
+  record->detached = detached;
+  std::lock_guard<std::mutex> hold(W.lock);
+  W.threads.push_back(record);
+  record->thread = std::thread(ThreadMain, record);
+  return record;
+}
+
+bool ThreadRunning(ThreadRecord* thread) {
+  std::lock_guard<std::mutex> hold(W.lock);
+  return thread != nullptr && thread->state != State::Done;
+}
+
+void JoinThread(ThreadRecord* thread) {
+  if (thread == nullptr) return;
+  ParkUntil([thread] { return thread->state == State::Done; }, "a thread to end");
+  std::lock_guard<std::mutex> hold(W.lock);
+  if (thread->thread.joinable()) thread->thread.join();
+}
+
+bool InWorld() { return Self != nullptr; }
+
+}  // namespace world
