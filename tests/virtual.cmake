@@ -24,3 +24,11 @@ add_executable(virtual_version_up_test virtual/virtual_version_up_test.cpp)
 target_include_directories(virtual_version_up_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(virtual_version_up_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(virtual_version_up_test PROPERTIES LABELS virtual)
+
+add_executable(virtual_seed_test virtual/virtual_seed_test.cpp virtual/virtual_seed.cpp)
+target_link_libraries(virtual_seed_test PRIVATE kt90virtualcore GTest::gtest_main)
+gtest_discover_tests(virtual_seed_test PROPERTIES LABELS virtual)
+
+# scripts/soak.sh runs it over as many seeds as it is given.
+add_executable(virtual_soak virtual/virtual_soak.cpp virtual/virtual_seed.cpp)
+target_link_libraries(virtual_soak PRIVATE kt90virtualcore)

@@ -11,6 +11,7 @@
 #include "sim_options.h"
 #include "sim_report.h"
 #include "texts.h"
+#include "trace.h"
 #include "upload_engine.h"
 #include "version_up.h"
 #include "virtual_bend.h"
@@ -96,7 +97,8 @@ bool Shown(const std::vector<std::string>& statuses, const char* text) {
 }  // namespace
 
 VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
-                               const FrontEndScript& script, const WaitBend& bend) {
+                               const FrontEndScript& script, const WaitBend& bend,
+                               std::uint64_t worldSeed, const std::string& trace) {
   SimOptions options = AdapterOptions(adapter);
   FreshTool();
   BendWaits(bend);
@@ -106,11 +108,18 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
   bent.timerDeltaMs = bend.timerDeltaMs;
   StartFrontEnd(bent, VirtualDevice);
   VirtualRun run;
-  world::Run("UI thread", [&run] {
-    VersionUpCommand();
-    QuitCommand();
-    run.endedAtS = static_cast<double>(world::Now()) / 1e9;
-  });
+  world::Run(
+      "UI thread",
+      [&run, &trace] {
+        std::string error;
+        if (!trace.empty() && !TraceOpen(trace.c_str(), error)) run.problems.push_back(error);
+        VersionUpCommand();
+        QuitCommand();
+        if (!trace.empty() && !TraceClose(error)) run.problems.push_back(error);
+        run.endedAtS = static_cast<double>(world::Now()) / 1e9;
+      },
+      worldSeed);
+  std::vector<std::string> traceProblems = run.problems;
   FlushStray(Adapter.mode == AdapterMode::Commands ? "at" : "loader", Adapter.speed, "unfinished");
   FinishHearing();
   ConversationExpectations expect = ThisRunsExpectations();
@@ -118,6 +127,7 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
   expect.portOpenedAt = VirtualLine.openedAtUs;
   if (FrontEnd.windowClosedAtNs >= 0) expect.windowClosedAt = FrontEnd.windowClosedAtNs / 1000;
   run.problems = RunProblems(expect);
+  run.problems.insert(run.problems.end(), traceProblems.begin(), traceProblems.end());
   run.pauses = JudgeConversation(Talk, expect).pauses;
   run.frontEnd = FrontEnd;
   run.windowProblems = WindowTimingProblems(FrontEnd);

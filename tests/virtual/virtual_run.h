@@ -38,8 +38,11 @@ struct VirtualRun {
 
 // Runs VersionUpCommand, then QuitCommand, against an adapter with the simulator's
 // options `adapter` (its images are the firmware folder's), the user following `script`.
+// `worldSeed` draws the threads' order (0: in turn); with a `trace` file the run is traced
+// as --trace traces it.
 VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
-                               const FrontEndScript& script = {}, const WaitBend& bend = {});
+                               const FrontEndScript& script = {}, const WaitBend& bend = {},
+                               std::uint64_t worldSeed = 0, const std::string& trace = "");
 
 // The problems of `run` that hold none of `explained`.
 std::vector<std::string> Unexplained(const VirtualRun& run,

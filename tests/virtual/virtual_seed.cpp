@@ -1,0 +1,107 @@
+#include "virtual_seed.h"
+
+#include <random>
+
+#include "virtual_run.h"
+
+namespace {
+
+struct Fault {
+  const char* name;
+  std::vector<std::string> options;
+  bool completes;
+};
+
+// At most one fault a run: most of them end the version-up early, each its own way.
+const Fault Faults[] = {
+    {"no fault", {}, true},
+    {"wrong model", {"--wrong-model"}, false},
+    {"no answer", {"--no-answer"}, false},
+    {"no answer to the first identification", {"--no-first-identify"}, true},
+    {"wrong model after no answer", {"--no-first-identify", "--wrong-model"}, true},
+    {"information on the retry", {"--no-info-once"}, true},
+    {"no information", {"--no-info"}, false},
+    {"the loader already waiting", {"--loader-active"}, true},
+    {"no answer to the final check", {"--no-final-check"}, false},
+};
+constexpr std::size_t NoFault = 0;
+constexpr long ImageLines = 13257;
+// What the parts fall short of when a run ends early, and nothing else.
+const std::vector<std::string> EndedEarly = {"differs from the expected image", " lines received"};
+// The longest image line twice: all the tool may hand its driver ahead of the wire.
+constexpr std::size_t BacklogLimit = 2 * 44;
+
+struct Dice {
+  explicit Dice(std::uint64_t seed) : engine(seed) {}
+  bool Chance(double p) { return std::bernoulli_distribution(p)(engine); }
+  long Between(long low, long high) { return std::uniform_int_distribution<long>(low, high)(engine); }
+  std::mt19937_64 engine;
+};
+
+void Add(DrawnRun& run, const std::string& option, long value) {
+  run.adapter.push_back(option);
+  run.adapter.push_back(std::to_string(value));
+  run.description += " " + option + " " + std::to_string(value);
+}
+
+void DrawAdapter(Dice& dice, DrawnRun& run) {
+  const Fault& fault = Faults[dice.Chance(0.5) ? NoFault : dice.Between(1, std::size(Faults) - 1)];
+  run.completes = fault.completes;
+  run.description = fault.name;
+  for (const std::string& option : fault.options) run.adapter.push_back(option);
+  if (dice.Chance(0.3)) Add(run, "--prompt-delay", dice.Between(1, 3000));
+  if (dice.Chance(0.3)) Add(run, "--split-prompts", dice.Between(1, 30));
+  if (dice.Chance(0.2)) Add(run, "--chatter", dice.Between(1, 3000));
+  if (dice.Chance(0.3)) {
+    run.adapter.push_back("--nul-prompts");
+    run.description += " --nul-prompts";
+  }
+  if (dice.Chance(0.1)) {
+    Add(run, "--hangup-after", dice.Between(1, ImageLines));
+    run.completes = false;
+  }
+}
+
+void DrawUser(Dice& dice, DrawnRun& run) {
+  if (!dice.Chance(0.2)) return;
+  run.script.escapeAtPercent = static_cast<int>(dice.Between(1, 99));
+  run.script.closeBoxInstead = dice.Chance(0.5);
+  run.script.answerYes = dice.Chance(0.5);
+  run.description += std::string(run.script.closeBoxInstead ? ", the close box" : ", Esc") +
+                     " at " + std::to_string(run.script.escapeAtPercent) + " %, answered " +
+                     (run.script.answerYes ? "yes" : "no");
+}
+
+std::string Listed(const std::vector<std::string>& problems) {
+  std::string text;
+  for (const std::string& problem : problems) text += "\n  " + problem;
+  return text;
+}
+
+}  // namespace
+
+DrawnRun DrawRun(std::uint64_t seed) {
+  Dice dice(seed);
+  DrawnRun run;
+  DrawAdapter(dice, run);
+  DrawUser(dice, run);
+  // The user's abort only counts while the upload runs: a run that stops before it never
+  // shows the bar, and one answered no goes on.
+  if (run.script.escapeAtPercent > 0 && run.script.answerYes) run.completes = false;
+  if (run.completes) run.adapter.push_back("--expect-final-check");
+  return run;
+}
+
+std::string SoakOne(std::uint64_t seed, const std::string& trace) {
+  DrawnRun drawn = DrawRun(seed);
+  VirtualRun run = RunVirtualVersionUp(drawn.adapter, drawn.script, {}, seed, trace);
+  std::string wrong;
+  if (run.completed != drawn.completes)
+    wrong += std::string("\n  the version-up ") + (run.completed ? "completed" : "did not complete");
+  wrong += Listed(drawn.completes ? run.problems : Unexplained(run, EndedEarly));
+  wrong += Listed(run.windowProblems);
+  if (run.backlogMax > BacklogLimit)
+    wrong += "\n  " + std::to_string(run.backlogMax) + " bytes on their way at once";
+  if (wrong.empty()) return "";
+  return "seed " + std::to_string(seed) + " (" + drawn.description + "):" + wrong;
+}

@@ -1,0 +1,24 @@
+// Runs drawn from a seed: the adapter's behaviour (answer delays, NUL bytes and chatter
+// around its prompts, prompts split, a fault or a hang-up), the user's (Esc or the close
+// box at some moment, answered yes or no) and the order of the tool's threads. A failure
+// names its seed; the same seed runs the same way, byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "virtual_front_end.h"
+
+struct DrawnRun {
+  std::vector<std::string> adapter;  // the simulator's options
+  FrontEndScript script;
+  bool completes = true;    // the version-up is to complete
+  std::string description;  // what was drawn, in words
+};
+
+DrawnRun DrawRun(std::uint64_t seed);
+
+// Runs seed's run, traced to `trace` when given; empty when it went as drawn, otherwise
+// what went wrong, starting with the seed.
+std::string SoakOne(std::uint64_t seed, const std::string& trace = "");
