@@ -46,26 +46,13 @@ std::string CommandNeedle(const char* command) {
   return std::string("\"text\": \"") + command + "\", \"answer\"";
 }
 
+// The version-up's other cases (faults of the adapter, the user's boxes and aborts) run
+// in the virtual world, exactly timed (tests/virtual/virtual_version_up_test.cpp); here the
+// Linux program does the whole of one over a pseudo-terminal, on the real clock, as a user
+// runs it.
 const Scenario Scenarios[] = {
     {"happy path", {}, 0, {text::ModelConfirmed, text::UploadDone, text::Completed}, {}, 1,
      true, true},
-    {"loader already active", {"--loader-active"}, 0, {text::Upgrading, text::Completed},
-     {text::ModelConfirmed}, 0, true, true},
-    {"wrong model", {"--wrong-model"}, 1, {Box(text::CaptionError, text::WrongModel)},
-     {text::Upgrading}, 1, false, false},
-    {"no answer to either identification", {"--no-answer"}, 1,
-     {Box(text::CaptionStatus, text::CheckConnection)}, {text::ModelConfirmed}, 2, false,
-     false},
-    {"wrong model on the second try is accepted", {"--no-first-identify", "--wrong-model"}, 0,
-     {Box(text::CaptionStatus, text::CheckConnection), text::ModelConfirmed, text::Completed},
-     {text::WrongModel}, 2, true, true},
-    {"information answered on the retry", {"--no-info-once"}, 0,
-     {Box(text::CaptionStatus, text::CheckPower), text::Completed}, {}, 1, true, true},
-    {"no answer to the information", {"--no-info"}, 1,
-     {Box(text::CaptionStatus, text::CheckPower)}, {text::Upgrading}, 1, false, false},
-    {"no answer to the final check", {"--no-final-check"}, 1,
-     {text::CheckingVersion, Box(text::CaptionStatus, text::VersionUnconfirmed)},
-     {text::Completed}, 1, true, true},
 };
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }

@@ -136,6 +136,7 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
   run.backlogMax = VirtualLine.backlogMax;
   run.imageLines = Log.imageLines;
   run.loaderEntries = Log.loaderEntries;
+  for (const CommandEntry& command : Log.commands) run.identifies += command.text == "AATI2";
   run.finalCheckReceived = Log.finalCheckReceived;
   run.completed = Shown(FrontEnd.statuses, text::Completed);
   return run;

@@ -31,6 +31,7 @@ struct VirtualRun {
   std::size_t backlogMax = 0;
   long imageLines = 0;
   long loaderEntries = 0;
+  int identifies = 0;  // "AATI2" commands the adapter took
   bool finalCheckReceived = false;
   bool completed = false;  // the completion text was shown
   double endedAtS = 0;     // virtual seconds the run took

@@ -2,6 +2,7 @@
 // adapter, every wait judged to the millisecond.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,36 +23,52 @@ std::string Listed(const std::vector<std::string>& problems) {
 // A run that ends before the images are in leaves the parts short of them.
 const std::vector<std::string> EndedEarly = {"differs from the expected image", " lines received"};
 
+// The cases of the version-up as the user and the adapter can make it go: what the user
+// is shown, and what the adapter heard.
 struct Scenario {
   const char* name;
   std::vector<std::string> adapter;
   FrontEndScript script;
-  bool completes;
+  bool completes;                  // the completion text shown (the Linux program's exit 0)
   std::vector<std::string> boxes;  // "caption|text", in order
+  std::vector<const char*> shown;  // status texts
+  std::vector<const char*> notShown;
+  int identifies;  // "AATI2" commands the adapter received
+  bool uploaded;   // all six parts equal the images, and nothing else was wrong
 };
 
 const Scenario Scenarios[] = {
-    {"happy path", {"--expect-final-check"}, {}, true, {}},
-    {"loader already active", {"--loader-active", "--expect-final-check"}, {}, true, {}},
-    {"wrong model", {"--wrong-model"}, {}, false, {Box(text::CaptionError, text::WrongModel)}},
+    {"happy path", {"--expect-final-check"}, {}, true, {},
+     {text::ModelConfirmed, text::Upgrading, text::CheckingVersion, text::Completed}, {}, 1, true},
+    {"loader already active", {"--loader-active", "--expect-final-check"}, {}, true, {},
+     {text::Upgrading, text::Completed}, {text::ModelConfirmed}, 0, true},
+    {"wrong model", {"--wrong-model"}, {}, false, {Box(text::CaptionError, text::WrongModel)},
+     {text::CheckingPower}, {text::ModelConfirmed, text::Upgrading}, 1, false},
     {"no answer to either identification", {"--no-answer"}, {}, false,
-     {Box(text::CaptionStatus, text::CheckConnection)}},
+     {Box(text::CaptionStatus, text::CheckConnection)}, {}, {text::ModelConfirmed}, 2, false},
     {"wrong model on the second try is accepted", {"--no-first-identify", "--wrong-model"}, {},
-     true, {Box(text::CaptionStatus, text::CheckConnection)}},
+     true, {Box(text::CaptionStatus, text::CheckConnection)}, {text::ModelConfirmed, text::Completed},
+     {}, 2, true},
     {"information answered on the retry", {"--no-info-once"}, {}, true,
-     {Box(text::CaptionStatus, text::CheckPower)}},
+     {Box(text::CaptionStatus, text::CheckPower)}, {text::Completed}, {}, 1, true},
     {"no answer to the information", {"--no-info"}, {}, false,
-     {Box(text::CaptionStatus, text::CheckPower)}},
+     {Box(text::CaptionStatus, text::CheckPower)}, {text::ModelConfirmed}, {text::Upgrading}, 1,
+     false},
     {"no answer to the final check", {"--no-final-check"}, {}, false,
-     {Box(text::CaptionStatus, text::VersionUnconfirmed)}},
+     {Box(text::CaptionStatus, text::VersionUnconfirmed)}, {text::CheckingVersion},
+     {text::Completed}, 1, true},
     {"prompts split, delayed, after NUL bytes and chatter",
      {"--split-prompts", "3", "--prompt-delay", "700", "--nul-prompts", "--chatter", "2000",
       "--expect-final-check"},
-     {}, true, {}},
-    {"Esc answered no", {"--expect-final-check"}, {30, false, false}, true, {}},
-    {"Esc answered yes", {}, {30, false, true}, false, {Box(text::CaptionAborted, text::Aborted)}},
-    {"the close box answered yes", {}, {60, true, true}, false, {}},
-    {"the line hangs up during the upload", {"--hangup-after", "3000"}, {}, false, {"line lost"}},
+     {}, true, {}, {text::Completed}, {}, 1, true},
+    {"Esc answered no", {"--expect-final-check"}, {30, false, false}, true, {}, {text::Completed},
+     {}, 1, true},
+    {"Esc answered yes", {}, {30, false, true}, false, {Box(text::CaptionAborted, text::Aborted)},
+     {text::Upgrading}, {text::CheckingVersion}, 1, false},
+    {"the close box answered yes", {}, {60, true, true}, false, {}, {text::Upgrading},
+     {text::CheckingVersion}, 1, false},
+    {"the line hangs up during the upload", {"--hangup-after", "3000"}, {}, false, {"line lost"},
+     {text::Upgrading}, {text::CheckingVersion}, 1, false},
 };
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
@@ -66,10 +83,17 @@ TEST_P(VirtualVersionUp, KeepsEveryRuleOfTheConversationExactly) {
   VirtualRun run = RunVirtualVersionUp(s.adapter, s.script);
   EXPECT_EQ(run.completed, s.completes);
   EXPECT_EQ(run.frontEnd.messages, s.boxes);
-  if (s.completes) {
+  const std::vector<std::string>& statuses = run.frontEnd.statuses;
+  for (const char* text : s.shown)
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), text), statuses.end()) << text;
+  for (const char* text : s.notShown)
+    EXPECT_EQ(std::find(statuses.begin(), statuses.end(), text), statuses.end()) << text;
+  EXPECT_EQ(run.identifies, s.identifies);
+  if (s.uploaded) {
     EXPECT_EQ(Listed(run.problems), "");
   } else {
     EXPECT_EQ(Listed(Unexplained(run, EndedEarly)), "");
+    EXPECT_NE(Listed(run.problems), "") << "the parts fall short of the images";
   }
   EXPECT_EQ(Listed(run.windowProblems), "");
   EXPECT_LE(run.backlogMax, BacklogLimit);
