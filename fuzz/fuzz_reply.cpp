@@ -1,4 +1,5 @@
-// The adapter's answer as AwaitReply collects it, and the searches made on it.
+// The adapter's answer as AwaitReply collects it, and the searches made on it, on the
+// virtual world's clock.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -6,6 +7,7 @@
 #include "adapter_commands.h"
 #include "receive_queue.h"
 #include "serial_link.h"
+#include "world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -17,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t visible = (size - 1) % ReceiveQueueSize;
   for (std::size_t i = size - visible; i < size; ++i) queued.push_back(static_cast<char>(data[i]));
   ReplyText reply;
-  bool answered = AwaitReply(reply, 0, replies);
+  bool answered = false;
+  world::Run("fuzz", [&] { answered = AwaitReply(reply, 0, replies); });
   // What was collected is the front of what the queue held, byte for byte.
   if (queued.compare(0, reply.bytes.size(), reply.bytes) != 0) std::abort();
   std::size_t lineFeeds = 0;

@@ -12,9 +12,10 @@
 #   sanitizer builds' cases that judge timing finely;
 # - everything else, in the background at the idle scheduling class (SCHED_IDLE), which
 #   runs only on cycles the tests leave and gives way the moment one of them wakes: the
-#   builds after the first, the release and its checks, and, once the tests are down to
-#   the cases that run alone and leave most of the machine idle, the fuzz targets and the
-#   scenarios in the guest.
+#   builds after the first, the release and its checks, a plain build with Make, the
+#   cases in the virtual world (label virtual: exact whatever the load, but busy), and,
+#   once the tests are down to the cases that run alone and leave most of the machine
+#   idle, the fuzz targets and the scenarios in the guest.
 # Ends with the time each stage took, how busy the machine was meanwhile, and one line
 # "N passed, M failed" over all of it.
 set -uo pipefail
@@ -64,11 +65,11 @@ ctest_run() {
   echo "$counts"
 }
 
-# suite FLAVOUR SLOTS: the flavour's cases that may overlap, with the cores in
+# suite FLAVOUR SLOTS: the flavour's real-time cases that may overlap, with the cores in
 # tests/spin-slots-SLOTS.json for the cases that spin.
 suite() {
   local flavour=$1 slots=$2
-  ctest_run "$flavour" "build/logs/ctest-$flavour.log" -j 8 -LE exclusive \
+  ctest_run "$flavour" "build/logs/ctest-$flavour.log" -j 8 -LE 'exclusive|virtual' \
     --resource-spec-file "$PWD/tests/spin-slots-$slots.json" >"build/logs/suite-$flavour.counts"
 }
 
@@ -78,12 +79,19 @@ alone() {
   ctest_run "$1" "build/logs/ctest-$1-alone.log" -L exclusive >"build/logs/alone-$1.counts"
 }
 
-# count_suite FLAVOUR: adds what the suite's two runs counted.
+# virtual_cases FLAVOUR: the flavour's cases in the virtual world (label virtual). Their
+# verdicts hold however busy the machine is, but they keep the cores busy: they run in
+# the background lane, on the cycles the real-time cases leave.
+virtual_cases() {
+  ctest_run "$1" "build/logs/ctest-$1-virtual.log" -L virtual -j 2 >"build/logs/virtual-$1.counts"
+}
+
+# count_suite FLAVOUR: adds what the suite's three runs counted.
 count_suite() {
   local flavour=$1 run log counts
-  for run in suite alone; do
+  for run in suite alone virtual; do
     log=build/logs/ctest-$flavour.log
-    [ "$run" = alone ] && log=build/logs/ctest-$flavour-alone.log
+    [ "$run" = suite ] || log=build/logs/ctest-$flavour-$run.log
     counts=$(cat "build/logs/$run-$flavour.counts" 2>/dev/null)
     if [ -z "$counts" ] || [ "$counts" = missing ]; then
       fail "$flavour tests ($run) did not run"
@@ -204,6 +212,9 @@ background_lane() {
     timed "release checks" release_checks >build/logs/release-checks.log 2>&1 &&
     touch build/logs/release-checks-passed
   timed "build plain (Makefiles, Release)" build_plain && touch build/logs/built-plain
+  for flavour in native asan tsan; do
+    built "$flavour" && timed "virtual cases $flavour" virtual_cases "$flavour"
+  done
   if [ -n "$guest_scenarios" ]; then
     bash scripts/setup.sh vm >build/logs/setup-vm.log 2>&1 && touch build/logs/vm-ready
   fi
@@ -217,6 +228,7 @@ background_lane() {
 }
 
 rm -f build/logs/built-* build/logs/done-* build/logs/reached-* build/logs/suite-*.counts build/logs/alone-*.counts \
+  build/logs/virtual-*.counts \
   build/logs/release-checks-passed build/logs/vm-ready build/logs/wine-*.log build/logs/fuzz.log
 
 echo "== native: build"

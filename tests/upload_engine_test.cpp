@@ -1,6 +1,9 @@
 // The upload engine against the simulated adapter over a pseudo-terminal. The display
 // operations are recorded on the worker's own thread.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -53,11 +56,26 @@ void ExpectFaithfulUpload(const std::string& report, const std::string& what) {
   EXPECT_EQ(ReportCount(report, "\"match\": true"), 6) << what << "\n" << report;
 }
 
+// The port starts at the speed the engine talks at. Closing the port puts back the
+// settings it had, and the simulator reads the terminal's speed as it takes bytes: lines
+// it has yet to take when the engine's port closes would otherwise count as sent at the
+// speed put back.
+bool StartAt(const std::string& slave, unsigned speed) {
+  int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  termios settings;
+  bool set = fd >= 0 && ::tcgetattr(fd, &settings) == 0 &&
+             ::cfsetspeed(&settings, speed == adapter::UploadSpeed ? B115200 : B38400) == 0 &&
+             ::tcsetattr(fd, TCSANOW, &settings) == 0;
+  if (fd >= 0) ::close(fd);
+  return set;
+}
+
 class EngineAgainstSim : public ::testing::Test {
  protected:
   void Run(const std::vector<std::string>& options, unsigned speed = adapter::UploadSpeed) {
     ResetDisplay();
     ASSERT_TRUE(StartSim(sim, options));
+    ASSERT_TRUE(StartAt(sim.slavePath, speed));
     ClearQueue();
     SerialPort.portName = sim.slavePath;
     OpenPort();

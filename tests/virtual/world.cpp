@@ -1,5 +1,7 @@
 #include "world.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -57,6 +59,7 @@ struct WorldRecord {
   std::uint64_t seed = 0;
   std::mt19937_64 draw;
   std::atomic<long> moves{0};
+  std::atomic<bool> active{false};  // a run is under way
 };
 
 WorldRecord W;
@@ -68,8 +71,8 @@ constexpr Ns SpinStep = NsPerMs;
 constexpr Ns RunLimit = 3600'000 * NsPerMs;
 // Virtual time the run's other threads get to end once its body has returned.
 constexpr Ns EndingLimit = 60'000 * NsPerMs;
-// Real time a thread may hold the baton without entering a seam.
-constexpr auto WatchdogLimit = std::chrono::seconds(20);
+// CPU time a thread may hold the baton for without entering a seam.
+std::atomic<int> WatchdogSeconds{20};
 
 [[noreturn]] void Fail(const std::string& why) {
   std::fprintf(stderr, "virtual world: %s\n", why.c_str());
@@ -209,21 +212,37 @@ void ThreadMain(ThreadRecord* self) {
   PassBaton();
 }
 
-void Watchdog(const std::atomic<bool>& finished) {
+// The process's CPU time: a run kept from the cores by a busy machine makes no moves and
+// spends none, so only a thread that really spins is named.
+double CpuSeconds() {
+  timespec used;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
+// One watchdog for the process, started with its first run: a run is short (a fuzzer
+// makes a run of every input), a thread for each would cost more than the run.
+void Watchdog() {
   long seen = W.moves.load();
-  auto since = std::chrono::steady_clock::now();
-  while (!finished.load()) {
+  double since = CpuSeconds();
+  for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     long moves = W.moves.load();
-    if (moves != seen) {
+    if (!W.active.load() || moves != seen) {
       seen = moves;
-      since = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - since > WatchdogLimit) {
+      since = CpuSeconds();
+    } else if (CpuSeconds() - since > WatchdogSeconds.load()) {
       std::lock_guard<std::mutex> hold(W.lock);
       Fail("thread " + (W.holder ? W.holder->name : std::string("?")) +
-           " spins outside the seams (no wait for 20 s of real time)\n" + Waits());
+           " spins outside the seams (no wait for " + std::to_string(WatchdogSeconds.load()) +
+           " s of CPU time)\n" + Waits());
     }
   }
+}
+
+void StartWatchdog() {
+  static std::once_flag started;
+  std::call_once(started, [] { std::thread(Watchdog).detach(); });
 }
 
 // Frees the records of a run whose threads have all ended and been joined.
@@ -250,8 +269,8 @@ void Run(const std::string& name, const std::function<void()>& body, std::uint64
     W.holder = main;
     Self = main;
   }
-  std::atomic<bool> finished{false};
-  std::thread watchdog(Watchdog, std::cref(finished));
+  StartWatchdog();
+  W.active.store(true);
   body();
   // Threads the body started get the time they need to end, as a process would wait.
   auto othersEnded = [main] {
@@ -269,8 +288,7 @@ void Run(const std::string& name, const std::function<void()>& body, std::uint64
     }
     Self = nullptr;
   }
-  finished.store(true);
-  watchdog.join();
+  W.active.store(false);
   std::lock_guard<std::mutex> hold(W.lock);
   Reset();
 }
@@ -323,5 +341,7 @@ void JoinThread(ThreadRecord* thread) {
 }
 
 bool InWorld() { return Self != nullptr; }
+
+void SetWatchdogSeconds(int seconds) { WatchdogSeconds.store(seconds); }
 
 }  // namespace world

@@ -6,7 +6,7 @@
 // the end of the wire, an adapter's delay): a version-up's minutes of pauses take
 // milliseconds, and a wait is exactly as long as the code asks, whatever the host does.
 //
-// A thread that keeps the baton for seconds of real time without entering a seam spins
+// A thread that keeps the baton for seconds of CPU time without entering a seam spins
 // outside the seams: the watchdog says which.
 #pragma once
 
@@ -51,5 +51,8 @@ void JoinThread(ThreadRecord* thread);
 
 // True on a thread the world runs.
 bool InWorld();
+
+// How much CPU time the watchdog lets a thread use without entering a seam (20 s).
+void SetWatchdogSeconds(int seconds);
 
 }  // namespace world

@@ -1,0 +1,78 @@
+// The virtual world itself: time that jumps, threads one at a time, and the two ways a
+// run can go wrong that the world must name rather than hang on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "world.h"
+
+namespace {
+
+TEST(VirtualWorld, TimeJumpsWhenEveryThreadWaits) {
+  auto started = std::chrono::steady_clock::now();
+  world::Ns woke = -1;
+  world::Run("main", [&woke] {
+    world::Park(3600 * world::NsPerMs * 999, world::WakeOn::Time, "a long sleep");
+    woke = world::Now();
+  });
+  EXPECT_EQ(woke, 3600 * world::NsPerMs * 999);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+// Each thread appends its mark, sleeping between: the log is the order the world ran
+// them in, the same every time for one seed.
+std::string Interleaving(std::uint64_t seed) {
+  std::string log;
+  world::Run(
+      "main",
+      [&log] {
+        std::vector<world::ThreadRecord*> threads;
+        for (char mark : {'a', 'b', 'c'}) {
+          threads.push_back(world::StartThread(std::string(1, mark), [&log, mark] {
+            for (int i = 0; i < 5; ++i) {
+              log += mark;
+              world::Park(world::Now() + world::NsPerMs, world::WakeOn::Time, "a step");
+            }
+          }, false));
+        }
+        for (world::ThreadRecord* thread : threads) world::JoinThread(thread);
+      },
+      seed);
+  return log;
+}
+
+TEST(VirtualWorld, ASeedDrawsTheThreadsOrderAndTheSameSeedTheSameOrder) {
+  EXPECT_EQ(Interleaving(0), "abcabcabcabcabc");
+  EXPECT_EQ(Interleaving(42), Interleaving(42));
+  bool another = false;
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) another |= Interleaving(seed) != Interleaving(0);
+  EXPECT_TRUE(another);
+}
+
+TEST(VirtualWorldDeathTest, ADeadlockEndsTheRunNamingEveryWait) {
+  EXPECT_DEATH(world::Run("main",
+                          [] {
+                            world::StartThread("helper",
+                                               [] { world::ParkUntil([] { return false; }, "a signal never sent"); },
+                                               false);
+                            world::ParkUntil([] { return false; }, "the helper's answer");
+                          }),
+               "deadlock(.|\n)*main: the helper's answer(.|\n)*helper: a signal never sent");
+}
+
+TEST(VirtualWorldDeathTest, AThreadSpinningOutsideTheSeamsIsNamed) {
+  EXPECT_DEATH(
+      {
+        world::SetWatchdogSeconds(1);
+        world::Run("spinner", [] {
+          auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (std::chrono::steady_clock::now() < until) {
+          }
+        });
+      },
+      "thread spinner spins outside the seams");
+}
+
+}  // namespace
