@@ -215,6 +215,7 @@ background_lane() {
   for flavour in native asan tsan; do
     built "$flavour" && timed "virtual cases $flavour" virtual_cases "$flavour"
   done
+  touch build/logs/done-virtual
   if [ -n "$guest_scenarios" ]; then
     bash scripts/setup.sh vm >build/logs/setup-vm.log 2>&1 && touch build/logs/vm-ready
   fi
@@ -288,6 +289,8 @@ if built "$wine_flavour" && built native; then
 fi
 
 echo "== asan and tsan: the cases that run alone, one build after the other"
+# The virtual cases keep the cores busy even at the idle class: the lone cases wait for them.
+await virtual
 touch build/logs/reached-tests-alone
 for flavour in asan tsan; do
   built "$flavour" && timed "tests alone $flavour" alone "$flavour"

@@ -11,6 +11,15 @@ target_include_directories(virtual_version_up_test PRIVATE ${CMAKE_CURRENT_SOURC
 target_link_libraries(virtual_version_up_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(virtual_version_up_test ${KT90_VIRTUAL})
 
+# The judge's teeth bend every wait of whole runs, dozens of runs: they test the judge,
+# whose rules do not change under a sanitizer, so the plain build alone runs them.
+if(NOT KT90_SANITIZE)
+  add_executable(virtual_judge_test virtual/virtual_judge_test.cpp)
+  target_include_directories(virtual_judge_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(virtual_judge_test PRIVATE kt90virtualcore GTest::gtest_main)
+  gtest_discover_tests(virtual_judge_test ${KT90_VIRTUAL})
+endif()
+
 add_executable(virtual_seed_test virtual/virtual_seed_test.cpp virtual/virtual_seed.cpp)
 target_link_libraries(virtual_seed_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(virtual_seed_test ${KT90_VIRTUAL})
