@@ -8,7 +8,9 @@
 #include "firmware_info.h"
 #include "kt90_version.h"
 #include "main_window.h"
+#include "port_description.h"
 #include "port_list.h"
+#include "port_probe.h"
 #include "run_trace.h"
 #include "serial_link.h"
 #include "terminal.h"
@@ -25,17 +27,28 @@ std::string TracePath;
 std::string FirmwareFolder;
 bool StandInAllowed = false;
 bool VersionAsked = false;
+bool ListAsked = false;
+bool ListQuiet = false;
+bool FindAsked = false;
+std::vector<std::string> FindPorts;
+
+// `--port auto`: the port is the one `--find` finds.
+constexpr const char* AutoPort = "auto";
 
 constexpr const char* Usage =
     "Usage: kt90rx-downloader [--port DEVICE] [--firmware DIR] [--allow-stand-in] [--trace FILE]\n"
     "  or:  kt90rx-downloader --check [--port DEVICE] [--trace FILE]\n"
-    "  or:  kt90rx-downloader --list | --help | --version [--firmware DIR]\n"
+    "  or:  kt90rx-downloader --find [DEVICE...]\n"
+    "  or:  kt90rx-downloader --port auto [--check] [--find DEVICE...] [...]\n"
+    "  or:  kt90rx-downloader --list [--quiet] | --help | --version [--firmware DIR]\n"
     "\n"
     "Rewrites the flash firmware of a KT90RX PHS data-communication adapter on a serial\n"
     "port: identifies the adapter, uploads the six embedded firmware images and checks\n"
     "that the adapter answers again.\n"
     "\n"
-    "  --port DEVICE     the adapter's serial device (default: the first listed port)\n"
+    "  --port DEVICE     the adapter's serial device (default: the first listed port);\n"
+    "                    'auto' runs on the one port where --find finds the adapter,\n"
+    "                    among the devices given to --find, else every listed port\n"
     "  --check           only check the adapter at 38400 bps (AATE, AATI2, AATI5): show\n"
     "                    its model and firmware version lines; writes nothing to its\n"
     "                    flash. Exit status 0 when the right adapter answered both, else 1\n"
@@ -46,7 +59,12 @@ constexpr const char* Usage =
     "                    instead of the images built in; each is checked first\n"
     "  --allow-stand-in  upload the stand-in images of a build that carries them (for\n"
     "                    the simulator: they are not the adapter's firmware)\n"
-    "  --list            list the serial ports that can be opened, one per line\n"
+    "  --list            list the serial ports that can be opened, one per line, with\n"
+    "                    their by-id name, driver and USB identity; --quiet: devices only\n"
+    "  --find [DEVICE...] look for the adapter on the devices given, else on every listed\n"
+    "                    port, all at once: each hears AATE and, if it answered, AATI2 at\n"
+    "                    38400 bps, and nothing else. Exit status 0 when exactly one\n"
+    "                    adapter answered, else 1\n"
     "  --version         the program's version and which firmware it would upload\n"
     "  --help            this text\n"
     "\n"
@@ -88,8 +106,38 @@ bool StandInConsented() {
 }
 
 int ListPortsCommand() {
-  for (const std::string& port : ListPorts()) std::printf("%s\n", port.c_str());
+  for (const std::string& port : ListPorts())
+    std::printf("%s\n", ListQuiet ? port.c_str() : DescriptionLine(DescribePort(port)).c_str());
   return 0;
+}
+
+// Prints a line per port and the outcome; true with `found` when exactly one adapter
+// answered.
+bool FindAdapter(std::vector<std::string> ports, std::string& found) {
+  if (ports.empty()) ports = ListPorts();
+  std::vector<PortProbe> probes = ProbePorts(ports);
+  for (const PortProbe& probe : probes)
+    std::printf("%s: %s\n", probe.port.c_str(), VerdictText(probe).c_str());
+  std::vector<std::string> adapters = AdapterPorts(probes);
+  if (adapters.size() == 1) {
+    found = adapters.front();
+    std::printf("found: %s\n", found.c_str());
+    return true;
+  }
+  if (adapters.empty()) {
+    std::printf("no adapter found\n");
+  } else {
+    std::printf("several adapters:");
+    for (const std::string& port : adapters) std::printf(" %s", port.c_str());
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+  return false;
+}
+
+int FindCommand() {
+  std::string found;
+  return FindAdapter(FindPorts, found) ? 0 : 1;
 }
 
 bool ParseArguments(int argc, char** argv, int& exitCode) {
@@ -105,8 +153,18 @@ bool ParseArguments(int argc, char** argv, int& exitCode) {
       continue;
     }
     if (arg == "--list") {
-      exitCode = ListPortsCommand();
-      return false;
+      ListAsked = true;
+      continue;
+    }
+    if (arg == "--quiet") {
+      ListQuiet = true;
+      continue;
+    }
+    if (arg == "--find") {
+      FindAsked = true;
+      while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0)
+        FindPorts.push_back(argv[++i]);
+      continue;
     }
     if (arg == "--port" && i + 1 < argc) {
       ChosenPort = argv[++i];
@@ -130,6 +188,15 @@ bool ParseArguments(int argc, char** argv, int& exitCode) {
     }
     std::fprintf(stderr, "kt90rx-downloader: unknown argument '%s'\n\n%s", arg.c_str(), Usage);
     exitCode = 2;
+    return false;
+  }
+  if (ListAsked) {
+    exitCode = ListPortsCommand();
+    return false;
+  }
+  // With `--port auto`, the devices given to --find are where the adapter is looked for.
+  if (FindAsked && ChosenPort != AutoPort) {
+    exitCode = FindCommand();
     return false;
   }
   return true;
@@ -177,6 +244,8 @@ int main(int argc, char** argv) {
     }
     ChosenPort = ports.front();
   }
+  // Nothing more is sent anywhere unless exactly one adapter answered.
+  if (ChosenPort == AutoPort && !FindAdapter(FindPorts, ChosenPort)) return EndRunTrace(1);
   std::printf("port: %s\n", ChosenPort.c_str());
   if (CheckOnly) return EndRunTrace(CheckCommand(ChosenPort));
   TerminalStart();

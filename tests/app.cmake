@@ -16,10 +16,10 @@ target_link_libraries(key_reader_test PRIVATE GTest::gtest_main)
 gtest_discover_tests(key_reader_test)
 
 # --check, --trace with the simulator's --replay, the keys on a terminal, and the port's
-# settings left as found: each case
+# settings left as found, the adapter found among several ports: each case
 # runs the program against the simulator with real waits.
 foreach(suite downloader_check_test downloader_trace_test downloader_keys_test
-        downloader_port_settings_test)
+        downloader_port_settings_test downloader_find_test)
   add_executable(${suite} ${suite}.cpp downloader_process.cpp)
   target_compile_definitions(${suite} PRIVATE
     KT90_DOWNLOADER_PATH="$<TARGET_FILE:kt90rx-downloader>")
@@ -27,6 +27,8 @@ foreach(suite downloader_check_test downloader_trace_test downloader_keys_test
   add_dependencies(${suite} kt90rx-downloader)
   gtest_discover_tests(${suite} PROPERTIES ${KT90_SPINS})
 endforeach()
+# Its silent and echoing devices are played on pseudo-terminals.
+target_sources(downloader_find_test PRIVATE pty_pair.cpp)
 
 # An upload stopped on a line paced at its true rate, plain and under the driver model.
 add_executable(downloader_abort_test downloader_abort_test.cpp downloader_process.cpp)

@@ -18,3 +18,8 @@ target_link_options(uart_driver_model PRIVATE -fno-sanitize=all)
 add_executable(trace_test trace_test.cpp)
 target_link_libraries(trace_test PRIVATE kt90testsupport GTest::gtest_main)
 gtest_discover_tests(trace_test PROPERTIES ${KT90_SPINS})
+
+# The ports' descriptions, from a sysfs tree the test records.
+add_executable(port_description_test port_description_test.cpp)
+target_link_libraries(port_description_test PRIVATE kt90core GTest::gtest_main)
+gtest_discover_tests(port_description_test)

@@ -1,0 +1,160 @@
+#include "port_probe.h"
+
+#include <cstdint>
+
+#include "adapter_commands.h"
+#include "os_port.h"
+#include "os_thread.h"
+#include "trace.h"
+
+namespace {
+
+// The same waits as the check: the adapter is given 800 ms before its first question,
+// and 1000 ms between questions.
+constexpr std::uint32_t FirstQuestionPauseMs = 800;
+constexpr std::uint32_t StepPauseMs = 1000;
+constexpr std::uint32_t ReadChunk = 100;
+constexpr std::uint32_t AwaitThreadMs = 10;
+// A probe is no race: an idle turn sleeps, so that several probes at once leave the
+// cores alone (the Win32 twin's bytes-waiting call returns at once).
+constexpr std::uint32_t IdleTurnMs = 1;
+
+struct ProbeJob {
+  PortProbe probe;
+  OsPortHandle handle = NoPortHandle;
+  OsThread thread{};
+  bool started = false;
+};
+
+// Collects what the port sends until `answers` answers have ended (each is framed by two
+// line feeds) or the 4 s are over; a port that went away has nothing more to send.
+std::string AwaitAnswer(OsPortHandle handle, int answers) {
+  std::string reply;
+  const std::uint32_t start = OsTickCount();
+  const std::uint32_t limit = static_cast<std::uint32_t>(adapter::ReplySeconds) * 1000u;
+  int lineFeeds = 0;
+  std::uint8_t chunk[ReadChunk];
+  while (OsTickCount() - start <= limit) {
+    std::uint32_t waiting = 0, errors = 0, got = 0;
+    if (!OsBytesWaiting(handle, waiting, errors) && OsLineLost(handle)) break;
+    if (errors != 0) OsClearErrors(handle);
+    if (waiting == 0 || !OsRead(handle, chunk, waiting < ReadChunk ? waiting : ReadChunk, got)) {
+      OsSleep(IdleTurnMs);
+      continue;
+    }
+    for (std::uint32_t i = 0; i < got; ++i) {
+      reply.push_back(static_cast<char>(chunk[i]));
+      if (chunk[i] == '\n' && ++lineFeeds == 2 * answers) return reply;
+    }
+  }
+  return reply;
+}
+
+std::string Ask(OsPortHandle handle, const adapter::Command& command, int answers) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(command.bytes);
+  if (!OsWrite(handle, bytes, static_cast<std::uint32_t>(command.count))) return "";
+  return AwaitAnswer(handle, answers);
+}
+
+bool Holds(const std::string& reply, const char* needle) {
+  return reply.find(needle) != std::string::npos;
+}
+
+// The line of the answer that names the model, printable characters only.
+std::string ModelLine(const std::string& reply) {
+  std::string line;
+  for (char byte : reply + "\n") {
+    if (byte == '\r' || byte == '\n') {
+      if (Holds(line, adapter::ModelFamily) || Holds(line, adapter::ModelPhs)) return line;
+      line.clear();
+    } else if (byte >= ' ' && byte <= '~') {
+      line += byte;
+    }
+  }
+  return "";
+}
+
+void Converse(ProbeJob& job) {
+  OsSleep(FirstQuestionPauseMs);
+  std::string first = Ask(job.handle, adapter::Probe, adapter::OneAnswer);
+  if (first.empty()) {
+    job.probe.verdict = ProbeVerdict::NoAnswer;
+    return;
+  }
+  if (Holds(first, adapter::EraseQuestion)) {
+    job.probe.verdict = ProbeVerdict::AdapterInLoader;
+    return;
+  }
+  OsSleep(StepPauseMs);
+  std::string model = Ask(job.handle, adapter::Identify, adapter::TwoAnswers);
+  job.probe.detail = ModelLine(model);
+  job.probe.verdict = job.probe.detail.empty() ? ProbeVerdict::AnotherDevice : ProbeVerdict::Adapter;
+}
+
+void ProbeThread(void* raw) {
+  ProbeJob& job = *static_cast<ProbeJob*>(raw);
+  Converse(job);
+  if (!OsLineLost(job.handle)) OsDrainOutput(job.handle);
+  OsPurgeInput(job.handle);
+  OsClosePort(job.handle);
+}
+
+// Opens and configures the port on the caller's thread, so that the ports are taken in
+// the order given; false leaves the verdict CannotOpen with the reason.
+bool TakePort(ProbeJob& job) {
+  if (!OsOpenPort(job.probe.port.c_str(), job.handle, job.probe.detail)) return false;
+  LineConfig config{};
+  if (OsReadLineConfig(job.handle, config) && OsApplyLine(job.handle, config, adapter::CommandSpeed) &&
+      OsSetReaderTimeouts(job.handle))
+    return true;
+  job.probe.detail = "cannot be set to 38400 bps";
+  OsClosePort(job.handle);
+  return false;
+}
+
+}  // namespace
+
+std::vector<PortProbe> ProbePorts(const std::vector<std::string>& ports) {
+  std::vector<ProbeJob> jobs(ports.size());
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    ProbeJob& job = jobs[i];
+    job.probe.port = ports[i];
+    if (!TakePort(job)) continue;
+    job.started = OsStartThread(ProbeThread, &job, job.thread);
+    if (job.started) continue;
+    job.probe.detail = "no thread to probe it";
+    OsClosePort(job.handle);
+  }
+  std::vector<PortProbe> probes;
+  for (ProbeJob& job : jobs) {
+    if (job.started) {
+      while (OsThreadRunning(job.thread)) OsSleep(AwaitThreadMs);
+      OsReleaseThread(job.thread);
+    }
+    probes.push_back(job.probe);
+    TraceEvent("probe", job.probe.port + ": " + VerdictText(job.probe));
+  }
+  return probes;
+}
+
+bool IsAdapter(const PortProbe& probe) {
+  return probe.verdict == ProbeVerdict::Adapter || probe.verdict == ProbeVerdict::AdapterInLoader;
+}
+
+std::vector<std::string> AdapterPorts(const std::vector<PortProbe>& probes) {
+  std::vector<std::string> found;
+  for (const PortProbe& probe : probes)
+    if (IsAdapter(probe)) found.push_back(probe.port);
+  return found;
+}
+
+std::string VerdictText(const PortProbe& probe) {
+  switch (probe.verdict) {
+    case ProbeVerdict::CannotOpen: return "cannot open: " + probe.detail;
+    case ProbeVerdict::NoAnswer: return "no answer";
+    case ProbeVerdict::AnotherDevice: return "another device";
+    case ProbeVerdict::Adapter: return "adapter: " + probe.detail;
+    case ProbeVerdict::AdapterInLoader: return "adapter, its flash loader waiting for an upload";
+  }
+  return "";
+}
