@@ -23,7 +23,7 @@ fuzz_one() {
 }
 
 status=0
-for pair in "reply prompt" "hex record"; do
+for pair in "reply prompt" "hex record" "conversation"; do
   for target in $pair; do fuzz_one "$target" & done
   wait
   for target in $pair; do

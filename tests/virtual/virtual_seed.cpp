@@ -31,11 +31,29 @@ const std::vector<std::string> EndedEarly = {"differs from the expected image", 
 // The longest image line twice: all the tool may hand its driver ahead of the wire.
 constexpr std::size_t BacklogLimit = 2 * 44;
 
+// Draws from a seed's generator, or from a fuzzer's bytes (zero once they are used up),
+// so that the fuzzer's mutations steer what the run does.
 struct Dice {
   explicit Dice(std::uint64_t seed) : engine(seed) {}
-  bool Chance(double p) { return std::bernoulli_distribution(p)(engine); }
-  long Between(long low, long high) { return std::uniform_int_distribution<long>(low, high)(engine); }
+  Dice(const std::uint8_t* data, std::size_t size) : bytes(data), left(size) {}
+  bool Chance(double p) {
+    if (bytes == nullptr) return std::bernoulli_distribution(p)(engine);
+    return NextByte() < p * 256;
+  }
+  long Between(long low, long high) {
+    if (bytes == nullptr) return std::uniform_int_distribution<long>(low, high)(engine);
+    unsigned long value = 0;
+    for (int i = 0; i < 3; ++i) value = value << 8 | NextByte();
+    return low + static_cast<long>(value % static_cast<unsigned long>(high - low + 1));
+  }
+  unsigned NextByte() {
+    if (left == 0) return 0;
+    --left;
+    return *bytes++;
+  }
   std::mt19937_64 engine;
+  const std::uint8_t* bytes = nullptr;
+  std::size_t left = 0;
 };
 
 void Add(DrawnRun& run, const std::string& option, long value) {
@@ -78,10 +96,7 @@ std::string Listed(const std::vector<std::string>& problems) {
   return text;
 }
 
-}  // namespace
-
-DrawnRun DrawRun(std::uint64_t seed) {
-  Dice dice(seed);
+DrawnRun Draw(Dice& dice) {
   DrawnRun run;
   DrawAdapter(dice, run);
   DrawUser(dice, run);
@@ -92,9 +107,9 @@ DrawnRun DrawRun(std::uint64_t seed) {
   return run;
 }
 
-std::string SoakOne(std::uint64_t seed, const std::string& trace) {
-  DrawnRun drawn = DrawRun(seed);
-  VirtualRun run = RunVirtualVersionUp(drawn.adapter, drawn.script, {}, seed, trace);
+// Empty when `drawn` went as drawn, otherwise what went wrong.
+std::string Judged(const DrawnRun& drawn, std::uint64_t worldSeed, const std::string& trace) {
+  VirtualRun run = RunVirtualVersionUp(drawn.adapter, drawn.script, {}, worldSeed, trace);
   std::string wrong;
   if (run.completed != drawn.completes)
     wrong += std::string("\n  the version-up ") + (run.completed ? "completed" : "did not complete");
@@ -102,6 +117,29 @@ std::string SoakOne(std::uint64_t seed, const std::string& trace) {
   wrong += Listed(run.windowProblems);
   if (run.backlogMax > BacklogLimit)
     wrong += "\n  " + std::to_string(run.backlogMax) + " bytes on their way at once";
+  return wrong;
+}
+
+}  // namespace
+
+DrawnRun DrawRun(std::uint64_t seed) {
+  Dice dice(seed);
+  return Draw(dice);
+}
+
+std::string SoakOne(std::uint64_t seed, const std::string& trace) {
+  DrawnRun drawn = DrawRun(seed);
+  std::string wrong = Judged(drawn, seed, trace);
   if (wrong.empty()) return "";
   return "seed " + std::to_string(seed) + " (" + drawn.description + "):" + wrong;
+}
+
+std::string RunFromBytes(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return "";
+  Dice dice(data + 1, size - 1);
+  DrawnRun drawn = Draw(dice);
+  // The first byte orders the world's threads.
+  std::string wrong = Judged(drawn, data[0], "");
+  if (wrong.empty()) return "";
+  return "drawn: " + drawn.description + wrong;
 }

@@ -22,3 +22,5 @@ DrawnRun DrawRun(std::uint64_t seed);
 // Runs seed's run, traced to `trace` when given; empty when it went as drawn, otherwise
 // what went wrong, starting with the seed.
 std::string SoakOne(std::uint64_t seed, const std::string& trace = "");
+// The same from a fuzzer's bytes: the first orders the threads, the rest draw the run.
+std::string RunFromBytes(const std::uint8_t* data, std::size_t size);
