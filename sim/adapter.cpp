@@ -64,6 +64,12 @@ bool Emit(const char* bytes, std::size_t count, int gapMs) {
 
 void EmitText(const char* text) { Emit(text, std::strlen(text), 0); }
 
+// An echo is no utterance of the adapter's: the tool's waits are judged from its answers.
+void EmitEcho(unsigned char byte) {
+  if (Adapter.options.noAnswer || Adapter.outgoing.size() + 1 > MaxOutgoing) return;
+  Adapter.outgoing.push_back({byte, Adapter.speed, 0});
+}
+
 void MarkPromptEnd(const char* prompt) {
   if (!Adapter.outgoing.empty()) Adapter.outgoing.back().promptEnd = prompt;
 }

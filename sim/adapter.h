@@ -65,6 +65,7 @@ void AdapterReceive(unsigned char byte, unsigned byteSpeed, long long ms);
 // Queues bytes for the line at the adapter's current speed; false when nothing was queued.
 bool Emit(const char* bytes, std::size_t count, int gapMs);
 void EmitText(const char* text);
+void EmitEcho(unsigned char byte);
 // Marks the last byte queued as the end of the loader prompt named.
 void MarkPromptEnd(const char* prompt);
 

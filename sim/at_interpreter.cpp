@@ -120,6 +120,12 @@ void FinishLine() {
   RunCommand(command, speed);
 }
 
+// Back at the speed the line came at, as the modem's UART hears it.
+void Echo(unsigned char byte) {
+  Adapter.speed = Adapter.lineSpeed;
+  EmitEcho(byte);
+}
+
 bool IsCommandSpeed(unsigned speed) { return speed == CommandSpeed || speed == UploadSpeed; }
 
 }  // namespace
@@ -135,6 +141,7 @@ void CommandByte(unsigned char byte, unsigned byteSpeed) {
     ++Log.garbageBytes;
     byte = GarbageByte;
   }
+  if (Adapter.options.echo) Echo(byte);
   if (byte == CarriageReturn) {
     FinishLine();
     return;

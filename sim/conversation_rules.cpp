@@ -122,10 +122,10 @@ void HearAdapter(Walk& walk, int said) {
 
 // --- pauses ------------------------------------------------------------------------------
 
-long long Unit(const Walk& walk) { return walk.expect.exact ? 1000 : 1; }
+long long Unit(const Walk& walk) { return walk.expect.microseconds ? 1000 : 1; }
 
 std::string InMs(const Walk& walk, long long value) {
-  if (!walk.expect.exact) return std::to_string(value);
+  if (!walk.expect.microseconds) return std::to_string(value);
   std::string thousandths = std::to_string(1000 + (value < 0 ? -value : value) % 1000).substr(1);
   return (value < 0 ? "-" : "") + std::to_string((value < 0 ? -value : value) / 1000) + "." + thousandths;
 }
@@ -135,8 +135,8 @@ std::string InMs(const Walk& walk, long long value) {
 void JudgeWait(Walk& walk, const std::string& name, long long from, const ToolUtterance& next,
                long long due, long long extra) {
   long long unit = Unit(walk);
-  long long late = walk.expect.exact ? ExactLatencyUs : LoadedMachineAllowance;
-  long long least = due - from - (walk.expect.exact ? 0 : PauseTolerance);
+  long long late = walk.expect.exact ? ExactLatencyUs : LoadedMachineAllowance * unit;
+  long long least = due - from - (walk.expect.exact ? 0 : PauseTolerance * unit);
   long long most = extra < 0 ? -1 : due - from + extra * unit + late;
   long long measured = next.startMs - from;
   walk.verdict.pauses.push_back({name, measured, least, most});

@@ -28,8 +28,10 @@ struct ConversationExpectations {
   bool finalCheck = false;
   // Each part's lines as the tool is to send them; null when the images are not known.
   const std::vector<std::string>* images = nullptr;
+  // The log's times are microseconds (the tests' virtual clock), not milliseconds.
+  bool microseconds = false;
   // Exact judging, for a run on the tests' virtual clock, where nothing but the code sets
-  // a wait: the log's times are microseconds; no pause may be short by any amount, nor
+  // a wait (microseconds only): no pause may be short by any amount, nor
   // longer than the wire's latency; message boxes are answered at once, so a retry after
   // a time-out is bounded too; and the waits the adapter cannot see begin (the first
   // probe's, the final check's) are measured from the moments given here.

@@ -33,6 +33,7 @@ constexpr FlagOption Flags[] = {
     {"--loader-active", &SimOptions::loaderActive},
     {"--silent-loader", &SimOptions::silentLoader},
     {"--nul-prompts", &SimOptions::nulPrompts},
+    {"--echo", &SimOptions::echo},
     {"--no-final-check", &SimOptions::noFinalCheck},
     {"--expect-final-check", &SimOptions::expectFinalCheck},
     {"--help", &SimOptions::help},
@@ -148,6 +149,7 @@ How the adapter behaves (scenarios; they combine where that makes sense):
                         received is answered with the erase question
   --silent-loader       "AAT*VER2" enters the loader, which never prompts
   --nul-prompts         each loader prompt is preceded by NUL bytes
+  --echo                echo every byte of a command back, as a modem with echo on
   --split-prompts MS    loader prompts go one byte at a time, MS ms apart
   --prompt-delay MS     each loader prompt goes out MS ms after what brought it on,
                         as from a loader busy erasing or programming

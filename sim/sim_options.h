@@ -20,6 +20,7 @@ struct SimOptions {
   bool loaderActive = false;
   bool silentLoader = false;
   bool nulPrompts = false;
+  bool echo = false;
   bool noFinalCheck = false;
   bool expectFinalCheck = false;
   long chatterBytes = 0;

@@ -2,6 +2,7 @@
 // line (virtual_line.h), paced by the same wire pacing on the world's clock.
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "os_port.h"
 #include "virtual_line.h"
@@ -21,6 +22,23 @@ constexpr world::Ns WaitForInputNs = 2 * world::NsPerMs;
 bool Ours(OsPortHandle handle) { return handle == VirtualHandle && VirtualLine.open; }
 
 bool OutputEmpty() { return VirtualLine.output.empty() && !VirtualLine.toAdapterBusy; }
+
+long HostDraw(long low, long high) {
+  return std::uniform_int_distribution<long>(low, high)(VirtualLine.hostDice);
+}
+
+// The looking thread is not run for a while, whatever arrives meanwhile.
+void MaybeStall() {
+  const HostQuirks& host = VirtualLine.host;
+  if (host.stallsPer10000 == 0 || HostDraw(1, 10000) > host.stallsPer10000) return;
+  world::Park(world::Now() + HostDraw(1, host.stallMaxMs) * world::NsPerMs, world::WakeOn::Time,
+              "a host stall");
+}
+
+std::uint32_t ReadLength(std::uint32_t count) {
+  if (count < 2 || HostDraw(1, 100) > VirtualLine.host.splitReadPercent) return count;
+  return static_cast<std::uint32_t>(HostDraw(1, count - 1));
+}
 
 }  // namespace
 
@@ -61,6 +79,7 @@ bool OsSetReaderTimeouts(OsPortHandle handle) { return Ours(handle); }
 bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors) {
   count = 0;
   errors = 0;
+  MaybeStall();
   if (VirtualLine.input.empty() && !VirtualLine.hungUp)
     world::Park(world::Now() + WaitForInputNs, world::WakeOn::Input, "bytes from the line");
   count = static_cast<std::uint32_t>(VirtualLine.input.size());
@@ -76,6 +95,7 @@ void OsClearErrors(OsPortHandle) {}
 bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) {
   got = 0;
   if (!Ours(handle)) return false;
+  count = ReadLength(std::min(count, static_cast<std::uint32_t>(VirtualLine.input.size())));
   while (got < count && !VirtualLine.input.empty()) {
     bytes[got++] = VirtualLine.input.front();
     VirtualLine.input.pop_front();

@@ -70,8 +70,10 @@ void SendFromAdapter() {
 
 }  // namespace
 
-void StartVirtualLine(const SimOptions& options) {
+void StartVirtualLine(const SimOptions& options, const HostQuirks& host) {
   VirtualLine = VirtualLineRecord{};
+  VirtualLine.host = host;
+  VirtualLine.hostDice.seed(host.seed);
   StartAdapter(options, 1000);
 }
 

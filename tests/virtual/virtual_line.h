@@ -11,11 +11,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <random>
 #include <string>
 
 #include "sim_options.h"
 
 inline constexpr const char* VirtualDevice = "/dev/ttyVIRTUAL0";
+
+// The host's ways with the tool's port, drawn by a seed: reads that return only part of
+// what waits, and the reader stalled, as a busy host leaves a thread unscheduled.
+struct HostQuirks {
+  int splitReadPercent = 0;  // of the reads that find bytes
+  int stallsPer10000 = 0;    // of the looks for input
+  int stallMaxMs = 0;
+  std::uint64_t seed = 1;
+};
 
 struct VirtualLineRecord {
   // The tool's port.
@@ -33,12 +43,14 @@ struct VirtualLineRecord {
   bool hungUp = false;
   // The most bytes the tool had handed over that the adapter had not received.
   std::size_t backlogMax = 0;
+  HostQuirks host;
+  std::mt19937_64 hostDice;
 };
 
 extern VirtualLineRecord VirtualLine;
 
 // A fresh line, and the adapter as `options` describe it, its clock in microseconds.
-void StartVirtualLine(const SimOptions& options);
+void StartVirtualLine(const SimOptions& options, const HostQuirks& host = {});
 // The tool handed bytes to its driver: the wire takes them when it is free.
 void StartSending();
 // Bytes the tool's driver holds, on their way included.

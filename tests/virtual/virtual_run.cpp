@@ -98,11 +98,12 @@ bool Shown(const std::vector<std::string>& statuses, const char* text) {
 
 VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
                                const FrontEndScript& script, const WaitBend& bend,
-                               std::uint64_t worldSeed, const std::string& trace) {
+                               std::uint64_t worldSeed, const std::string& trace,
+                               const HostQuirks& host) {
   SimOptions options = AdapterOptions(adapter);
   FreshTool();
   BendWaits(bend);
-  StartVirtualLine(options);
+  StartVirtualLine(options, host);
   FrontEndScript bent = script;
   bent.bentTimer = bend.timer;
   bent.timerDeltaMs = bend.timerDeltaMs;
@@ -123,7 +124,10 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
   FlushStray(Adapter.mode == AdapterMode::Commands ? "at" : "loader", Adapter.speed, "unfinished");
   FinishHearing();
   ConversationExpectations expect = ThisRunsExpectations();
-  expect.exact = true;
+  // A stalled reader sees answers late, and every wait after one starts late: such a run
+  // is judged as a loaded machine's.
+  expect.microseconds = true;
+  expect.exact = host.stallsPer10000 == 0;
   expect.portOpenedAt = VirtualLine.openedAtUs;
   if (FrontEnd.windowClosedAtNs >= 0) expect.windowClosedAt = FrontEnd.windowClosedAtNs / 1000;
   run.problems = RunProblems(expect);

@@ -8,6 +8,7 @@
 
 #include "conversation_rules.h"
 #include "virtual_front_end.h"
+#include "virtual_line.h"
 
 // Ways to bend the tool's waits, to show that the judge notices.
 struct WaitBend {
@@ -40,10 +41,12 @@ struct VirtualRun {
 // Runs VersionUpCommand, then QuitCommand, against an adapter with the simulator's
 // options `adapter` (its images are the firmware folder's), the user following `script`.
 // `worldSeed` draws the threads' order (0: in turn); with a `trace` file the run is traced
-// as --trace traces it.
+// as --trace traces it. `host` splits reads and stalls the reader; a run with stalls is
+// judged as on a loaded machine, every other run exactly.
 VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
                                const FrontEndScript& script = {}, const WaitBend& bend = {},
-                               std::uint64_t worldSeed = 0, const std::string& trace = "");
+                               std::uint64_t worldSeed = 0, const std::string& trace = "",
+                               const HostQuirks& host = {});
 
 // The problems of `run` that hold none of `explained`.
 std::vector<std::string> Unexplained(const VirtualRun& run,

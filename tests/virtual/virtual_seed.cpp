@@ -70,14 +70,29 @@ void DrawAdapter(Dice& dice, DrawnRun& run) {
   if (dice.Chance(0.3)) Add(run, "--prompt-delay", dice.Between(1, 3000));
   if (dice.Chance(0.3)) Add(run, "--split-prompts", dice.Between(1, 30));
   if (dice.Chance(0.2)) Add(run, "--chatter", dice.Between(1, 3000));
-  if (dice.Chance(0.3)) {
-    run.adapter.push_back("--nul-prompts");
-    run.description += " --nul-prompts";
+  for (const char* quirk : {"--nul-prompts", "--echo"}) {
+    if (!dice.Chance(0.3)) continue;
+    run.adapter.push_back(quirk);
+    run.description += std::string(" ") + quirk;
   }
   if (dice.Chance(0.1)) {
     Add(run, "--hangup-after", dice.Between(1, ImageLines));
     run.completes = false;
   }
+}
+
+void DrawHost(Dice& dice, DrawnRun& run) {
+  if (dice.Chance(0.3)) {
+    run.host.splitReadPercent = static_cast<int>(dice.Between(1, 100));
+    run.description += ", reads split " + std::to_string(run.host.splitReadPercent) + " %";
+  }
+  if (dice.Chance(0.2)) {
+    run.host.stallsPer10000 = static_cast<int>(dice.Between(1, 20));
+    run.host.stallMaxMs = static_cast<int>(dice.Between(1, 150));
+    run.description += ", reader stalls " + std::to_string(run.host.stallsPer10000) +
+                       " in 10000 looks, up to " + std::to_string(run.host.stallMaxMs) + " ms";
+  }
+  run.host.seed = static_cast<std::uint64_t>(dice.Between(1, 1L << 30));
 }
 
 void DrawUser(Dice& dice, DrawnRun& run) {
@@ -100,6 +115,7 @@ DrawnRun Draw(Dice& dice) {
   DrawnRun run;
   DrawAdapter(dice, run);
   DrawUser(dice, run);
+  DrawHost(dice, run);
   // The user's abort only counts while the upload runs: a run that stops before it never
   // shows the bar, and one answered no goes on.
   if (run.script.escapeAtPercent > 0 && run.script.answerYes) run.completes = false;
@@ -109,7 +125,8 @@ DrawnRun Draw(Dice& dice) {
 
 // Empty when `drawn` went as drawn, otherwise what went wrong.
 std::string Judged(const DrawnRun& drawn, std::uint64_t worldSeed, const std::string& trace) {
-  VirtualRun run = RunVirtualVersionUp(drawn.adapter, drawn.script, {}, worldSeed, trace);
+  VirtualRun run =
+      RunVirtualVersionUp(drawn.adapter, drawn.script, {}, worldSeed, trace, drawn.host);
   std::string wrong;
   if (run.completed != drawn.completes)
     wrong += std::string("\n  the version-up ") + (run.completed ? "completed" : "did not complete");

@@ -1,6 +1,7 @@
 // Runs drawn from a seed: the adapter's behaviour (answer delays, NUL bytes and chatter
-// around its prompts, prompts split, a fault or a hang-up), the user's (Esc or the close
-// box at some moment, answered yes or no) and the order of the tool's threads. A failure
+// around its prompts, prompts split, echo, a fault or a hang-up), the user's (Esc or the
+// close box at some moment, answered yes or no), the host's (reads split, the reader
+// stalled up to 150 ms) and the order of the tool's threads. A failure
 // names its seed; the same seed runs the same way, byte for byte.
 #pragma once
 
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "virtual_front_end.h"
+#include "virtual_line.h"
 
 struct DrawnRun {
   std::vector<std::string> adapter;  // the simulator's options
   FrontEndScript script;
+  HostQuirks host;
   bool completes = true;    // the version-up is to complete
   std::string description;  // what was drawn, in words
 };

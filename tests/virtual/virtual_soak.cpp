@@ -1,6 +1,7 @@
-// virtual_soak FIRST COUNT: runs the drawn version-ups of seeds FIRST .. FIRST+COUNT-1 in
+// virtual_soak FIRST COUNT [TRACE]: runs the drawn version-ups of seeds FIRST .. FIRST+COUNT-1 in
 // the virtual world, says each one that did not go as drawn, and how many ran a minute.
-// Exit status 1 when any failed. scripts/soak.sh runs it on every core.
+// With TRACE, each run is traced to that file (the last run's stays), as --trace traces
+// it. Exit status 1 when any failed. scripts/soak.sh runs it on every core.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +10,8 @@
 #include "virtual_seed.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: virtual_soak FIRST COUNT\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: virtual_soak FIRST COUNT [TRACE]\n");
     return 2;
   }
   const std::uint64_t first = std::strtoull(argv[1], nullptr, 10);
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
   std::uint64_t failed = 0;
   for (std::uint64_t seed = first; seed < first + count; ++seed) {
-    std::string wrong = SoakOne(seed);
+    std::string wrong = SoakOne(seed, argc == 4 ? argv[3] : "");
     if (wrong.empty()) continue;
     ++failed;
     std::printf("FAILED %s\n", wrong.c_str());

@@ -65,7 +65,9 @@ struct WorldRecord {
 WorldRecord W;
 thread_local ThreadRecord* Self = nullptr;
 
-// A spinning thread moves the clock by this much a turn when nothing else is due sooner.
+// A spinning thread looks again at the next tick of the millisecond counter when nothing
+// else is due sooner: what it spins on changes then, or with another thread's move, which
+// wakes it too. So a spin ends where a real one would, at the tick.
 constexpr Ns SpinStep = NsPerMs;
 // No run of the tool takes this long: past it, threads that only poll keep each other going.
 constexpr Ns RunLimit = 3600'000 * NsPerMs;
@@ -140,7 +142,7 @@ Ns NextTime() {
   for (const ThreadRecord* t : W.threads) {
     if (t->state != State::Parked) continue;
     consider(t->wakeAt);
-    if (t->wake == WakeOn::Anything) consider(W.now + SpinStep);
+    if (t->wake == WakeOn::Anything) consider((W.now / SpinStep + 1) * SpinStep);
   }
   return next;
 }
