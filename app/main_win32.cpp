@@ -7,11 +7,13 @@
 
 #include <string>
 
+#include "auto_detect_win32.h"
 #include "command_line_win32.h"
 #include "firmware_folder_win32.h"
 #include "ids.h"
 #include "main_window.h"
-#include "port_list.h"
+#include "port_box_win32.h"
+#include "port_names.h"
 #include "run_trace.h"
 #include "serial_link.h"
 #include "stand_in_consent_win32.h"
@@ -35,18 +37,11 @@ constexpr UINT ShowFirmwareMessage = WM_APP + 1;
 
 HWND Control(int id) { return GetDlgItem(MainWindow, id); }
 
-void FillPortList() {
-  HWND list = Control(IDC_PORT_LIST);
-  for (const std::string& port : ListPorts()) {
-    std::wstring name = WideFromShiftJis(port.c_str());
-    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  }
-  SendMessageW(list, CB_SETCURSEL, 0, 0);
-}
+bool CommandRunning() { return VersionUpRunning() || AutoDetectRunning(); }
 
 void InitMainWindow(HWND window) {
   MainWindow = window;
-  FillPortList();
+  FillPortBox(Control(IDC_PORT_LIST));
   std::string port;
   if (SelectedPortName(port)) SerialPort.portName = port;
   ShowStatus(text::Idle);
@@ -57,14 +52,19 @@ void InitMainWindow(HWND window) {
 bool OnCommand(WPARAM command) {
   if (command == IDC_VERSION_UP) {
     // A press from a running command's message box is ignored, and must not ask first.
-    if (!VersionUpRunning() && FirmwareReady(MainWindow) && StandInConsented(MainWindow))
+    if (CommandRunning() || !FirmwareReady(MainWindow) || !StandInConsented(MainWindow))
+      return true;
+    HWND list = Control(IDC_PORT_LIST);
+    if (AutoDetectSelected(list))
+      AutoDetectCommand(list);
+    else
       VersionUpCommand();
     return true;
   }
   if (command != IDC_QUIT && command != IDCANCEL) return false;
   // The command's message boxes have no owner, so this window stays live behind them;
   // quitting from there would pull the port from under the running command.
-  if (VersionUpRunning()) return true;
+  if (CommandRunning()) return true;
   QuitCommand();
   EndDialog(MainWindow, static_cast<INT_PTR>(command));
   return true;
@@ -121,15 +121,9 @@ bool RunUploadWindow() {
 }
 
 bool SelectedPortName(std::string& name) {
-  HWND list = Control(IDC_PORT_LIST);
-  LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
-  if (selected == CB_ERR) return false;
-  LRESULT length = SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
-  if (length == CB_ERR) return false;
-  std::wstring entry(static_cast<std::size_t>(length) + 1, L'\0');
-  SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(selected),
-               reinterpret_cast<LPARAM>(entry.data()));
-  name = ShiftJisFromWide(entry.c_str());
+  std::string entry;
+  if (!SelectedEntry(Control(IDC_PORT_LIST), entry)) return false;
+  name = PortOfEntry(entry);
   return true;
 }
 

@@ -33,17 +33,23 @@ add_custom_command(OUTPUT "${_kt90_res_object}"
 set_source_files_properties("${_kt90_res_object}" PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 
 add_executable(kt90rx-downloader WIN32
+  app/auto_detect_win32.cpp
   app/command_line_win32.cpp
   app/firmware_folder_win32.cpp
   app/main_win32.cpp
+  app/port_box_win32.cpp
   app/run_trace_win32.cpp
   app/stand_in_consent_win32.cpp
+  serial/port_names.cpp
+  serial/port_names_win32.cpp
   ui/wide_text_win32.cpp
   upload/firmware_dir.cpp
   upload/firmware_files_win32.cpp
   upload/upload_window_win32.cpp
   "${_kt90_res_object}")
-target_link_libraries(kt90rx-downloader PRIVATE kt90core kt90hexvalidate comctl32 shell32)
+# setupapi names the ports' devices; uuid holds their class's GUID.
+target_link_libraries(kt90rx-downloader PRIVATE kt90core kt90hexvalidate comctl32 shell32
+  setupapi uuid)
 
 install(TARGETS kt90rx-downloader RUNTIME DESTINATION bin)
 

@@ -86,6 +86,14 @@ inline constexpr ReasonText ImageFaults[] = {
      "最後の行が終了レコード :00000001FF ではありません"},
 };
 
+// The Windows program's port list: its last entry, and the search it starts.
+inline constexpr const char* AutoDetect = "自動検出";
+inline constexpr const char* SearchingAdapter = "アダプタを探しています";
+inline constexpr const char* AdapterFound = "アダプタが見つかりました: ";
+inline constexpr const char* AdapterNotFound = "アダプタが見つかりません";
+inline constexpr const char* AdaptersFound = "アダプタが複数見つかりました: ";
+inline constexpr const char* PickOnePort = "\r\nポートを一つ選んでください";
+
 // The Windows program's --trace FILE.
 inline constexpr const char* CaptionTrace = "トレース";
 inline constexpr const char* TraceNotCreated =

@@ -19,6 +19,11 @@ add_executable(trace_test trace_test.cpp)
 target_link_libraries(trace_test PRIVATE kt90testsupport GTest::gtest_main)
 gtest_discover_tests(trace_test PROPERTIES ${KT90_SPINS})
 
+add_executable(port_names_test port_names_test.cpp ${CMAKE_SOURCE_DIR}/serial/port_names.cpp)
+target_include_directories(port_names_test PRIVATE ${CMAKE_SOURCE_DIR}/serial)
+target_link_libraries(port_names_test PRIVATE GTest::gtest_main)
+gtest_discover_tests(port_names_test)
+
 # The ports' descriptions, from a sysfs tree the test records.
 add_executable(port_description_test port_description_test.cpp)
 target_link_libraries(port_description_test PRIVATE kt90core GTest::gtest_main)

@@ -208,6 +208,18 @@ int Select(Args a) {
   return 1;
 }
 
+// selected CAPTION ID: prints the combo box's selected entry.
+int Selected(Args a) {
+  HWND combo = ControlOf(a[0], a[1]);
+  DWORD_PTR index = 0;
+  std::wstring entry;
+  if (!combo || !Ask(combo, CB_GETCURSEL, 0, 0, index) || index == static_cast<DWORD_PTR>(CB_ERR) ||
+      !ComboEntry(combo, index, entry))
+    return 1;
+  Print(entry);
+  return 0;
+}
+
 // bar CAPTION ID: prints the progress bar's position.
 int Bar(Args a) {
   HWND bar = ControlOf(a[0], a[1]);
@@ -270,7 +282,7 @@ constexpr Command Commands[] = {
     {L"select", 3, Select},          {L"bar", 2, Bar},
     {L"wait-bar", 4, WaitBar},       {L"wait-box", 2, WaitBox},
     {L"answer", 2, Answer},          {L"rect", 1, Rect},
-    {L"enter", 1, Enter},
+    {L"enter", 1, Enter},            {L"selected", 2, Selected},
 };
 
 }  // namespace

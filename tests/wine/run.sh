@@ -56,6 +56,11 @@ ABORT_CAPTION="バージョンアップの中断"
 ABORT_QUESTION="中断しますか？"
 ABORTED_CAPTION="中断しました"
 ABORTED=$'キャンセルを押して本バージョンアップアプリケーションを終了した後\r\nアダプタを一度ポートから外して最初からやり直してください'
+AUTO_DETECT="自動検出"
+SEARCHING="アダプタを探しています"
+FOUND_ON_COM3="アダプタが見つかりました: COM3"
+NOT_FOUND="アダプタが見つかりません"
+FOUND_SEVERAL=$'アダプタが複数見つかりました: COM1 COM3\r\nポートを一つ選んでください'
 STAND_IN_CAPTION="試験用ファームウェア"
 STAND_IN_WARNING=$'このファームウェアは試験用の代用品です。\r\nアダプタのファームウェアではありません。\r\n書き込むとアダプタは使えなくなります。\r\n\r\nそれでも書き込みますか？'
 
@@ -92,6 +97,15 @@ only_problems() {
   printf 'all(any(f in p for f in [%s]) for p in r["problems"])' "$reasons"
 }
 ENDED_EARLY=$(only_problems)
+# heard COMMAND...: the adapter heard those commands, in that order, at 38400 bps, and no
+# other byte.
+heard() {
+  local texts=() command
+  for command in "$@"; do texts+=("\"$command\""); done
+  local joined
+  joined=$(IFS=,; printf '%s' "${texts[*]}")
+  printf '[c["text"] for c in r["commands"]] == [%s] and all(c["speed"] == 38400 for c in r["commands"]) and r["ignored_bytes"] == 0 and r["garbage_bytes"] == 0' "$joined"
+}
 
 started_pids=()
 settings_found=()
@@ -307,6 +321,11 @@ driver() {
 
 press_version_up() { check "Version-up is pressed" driver click "$MAIN" $ID_VERSION_UP; }
 
+# The port list's entries on one line.
+port_entries() { driver list "$MAIN" $ID_PORT_LIST | tr '\n' ' ' | sed 's/ $//'; }
+
+choose_auto_detect() { check "$AUTO_DETECT is chosen" driver select "$MAIN" $ID_PORT_LIST "$AUTO_DETECT"; }
+
 await_completion() {
   check "the completion text shows" driver wait-text "$MAIN" $ID_STATUS "$COMPLETED" "$1"
 }
@@ -387,8 +406,9 @@ scenario_happy_path() {
   unusual_settings happy_path
   start_program happy_path
   check_equal "status at start" "$IDLE" "$(driver text "$MAIN" $ID_STATUS)"
-  check_equal "the port list holds the openable ports only" "COM3" \
-    "$(driver list "$MAIN" $ID_PORT_LIST)"
+  check_equal "the port list holds the openable ports only, bare under Wine" \
+    "COM3 $AUTO_DETECT" "$(port_entries)"
+  check_equal "the first port is selected" "COM3" "$(driver selected "$MAIN" $ID_PORT_LIST)"
   press_version_up
   await_completion $UPLOAD_LIMIT_S
   check_equal "Version-up is disabled" "0" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
@@ -490,7 +510,7 @@ scenario_port_above_nine() {
   add_adapter port_above_nine 10 --expect-final-check || { scenario_failed=1; return; }
   add_adapter port_above_nine-com3 3 --no-answer || { scenario_failed=1; return; }
   start_program port_above_nine
-  check_equal "the port list" "COM10 COM3" "$(driver list "$MAIN" $ID_PORT_LIST | tr '\n' ' ' | sed 's/ $//')"
+  check_equal "the port list" "COM10 COM3 $AUTO_DETECT" "$(port_entries)"
   press_version_up
   await_completion $UPLOAD_LIMIT_S
   screenshot port_above_nine
@@ -498,6 +518,69 @@ scenario_port_above_nine() {
   check "COM10's adapter holds all six images" report_says port_above_nine "$ALL_PARTS_MATCH"
   check "COM3's adapter heard nothing" report_says port_above_nine-com3 "$NOTHING_HEARD"
   check "COM10's conversation kept the adapter's rules" report_says port_above_nine 'r["ok"]'
+}
+
+# 自動検出 probes every port at once: COM1 answers nothing and hears no more than the
+# first probe, COM2 is another device and hears no more than the two probes, and the
+# version-up runs on COM3, the adapter, which the list then shows chosen.
+scenario_auto_detect() {
+  add_adapter auto_detect-com1 1 --no-answer || { scenario_failed=1; return; }
+  add_adapter auto_detect-com2 2 --wrong-model || { scenario_failed=1; return; }
+  add_adapter auto_detect 3 --expect-final-check || { scenario_failed=1; return; }
+  local trace="$OUT/auto_detect.trace"
+  launch_program auto_detect --allow-stand-in --trace "$(winpath "$trace")"
+  check_equal "the port list" "COM1 COM2 COM3 $AUTO_DETECT" "$(port_entries)"
+  choose_auto_detect
+  press_version_up
+  await_completion $UPLOAD_LIMIT_S
+  check_equal "COM3 is selected" "COM3" "$(driver selected "$MAIN" $ID_PORT_LIST)"
+  screenshot auto_detect
+  end_scenario
+  check "the status line said the search" grep -q " status $SEARCHING\$" "$trace"
+  check "the status line named COM3" grep -q " status $FOUND_ON_COM3\$" "$trace"
+  check "COM1's verdict is traced" grep -q " probe COM1: no answer\$" "$trace"
+  check "COM2's verdict is traced" grep -q " probe COM2: another device\$" "$trace"
+  check "COM3's verdict is traced" grep -q " probe COM3: adapter: KT90RX" "$trace"
+  check "COM3's adapter holds all six images" report_says auto_detect "$ALL_PARTS_MATCH"
+  check "COM3's conversation kept the adapter's rules" report_says auto_detect 'r["ok"]'
+  check "COM1 heard AATE alone" report_says auto_detect-com1 "$(heard AATE)"
+  check "COM2 heard AATE and AATI2 alone" report_says auto_detect-com2 "$(heard AATE AATI2)"
+}
+
+# No adapter on any port: a box says so, and nothing but the probe is sent.
+scenario_auto_detect_none() {
+  add_adapter auto_detect_none 1 --no-answer || { scenario_failed=1; return; }
+  start_program auto_detect_none
+  choose_auto_detect
+  press_version_up
+  check_equal "the box captioned $STATUS_CAPTION" "$NOT_FOUND" "$(driver wait-box "$STATUS_CAPTION" 30)"
+  screenshot auto_detect_none
+  check "OK is pressed" driver answer "$STATUS_CAPTION" $ID_OK
+  check "the box closes" driver wait-gone "$STATUS_CAPTION" 10
+  check_equal "the status line" "$IDLE" "$(driver text "$MAIN" $ID_STATUS)"
+  check_equal "$AUTO_DETECT stays chosen" "$AUTO_DETECT" "$(driver selected "$MAIN" $ID_PORT_LIST)"
+  check_equal "Version-up is still enabled" "1" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
+  end_scenario
+  check "COM1 heard AATE alone" report_says auto_detect_none "$(heard AATE)"
+}
+
+# The adapter on two ports: a box names both and asks for one; neither hears more than
+# the probe.
+scenario_auto_detect_several() {
+  add_adapter auto_detect_several-com1 1 || { scenario_failed=1; return; }
+  add_adapter auto_detect_several-com3 3 || { scenario_failed=1; return; }
+  start_program auto_detect_several
+  choose_auto_detect
+  press_version_up
+  check_equal "the box captioned $STATUS_CAPTION" "$FOUND_SEVERAL" \
+    "$(driver wait-box "$STATUS_CAPTION" 30)"
+  screenshot auto_detect_several
+  check "OK is pressed" driver answer "$STATUS_CAPTION" $ID_OK
+  check "the box closes" driver wait-gone "$STATUS_CAPTION" 10
+  check_equal "$AUTO_DETECT stays chosen" "$AUTO_DETECT" "$(driver selected "$MAIN" $ID_PORT_LIST)"
+  end_scenario
+  check "COM1 heard AATE and AATI2 alone" report_says auto_detect_several-com1 "$(heard AATE AATI2)"
+  check "COM3 heard AATE and AATI2 alone" report_says auto_detect_several-com3 "$(heard AATE AATI2)"
 }
 
 # The texts are Shift-JIS and the program shows them through the wide functions, so they
@@ -576,6 +659,7 @@ scenario_stand_in_refused() {
 ALL_SCENARIOS="happy_path auto_close wrong_model escape_abort paced_escape_abort"
 ALL_SCENARIOS+=" port_above_nine stand_in_refused"
 ALL_SCENARIOS+=" code_page_1252 second_version_up"
+ALL_SCENARIOS+=" auto_detect auto_detect_none auto_detect_several"
 STAND_IN_DIGESTS=$(realpath "$(dirname "$0")/../../resources/firmware/standin.sha256")
 # shellcheck source=tests/wine/firmware_scenarios.sh
 source "$(dirname "$0")/firmware_scenarios.sh"
