@@ -333,7 +333,8 @@ if built fuzz; then
   cat build/logs/fuzz.log
   fuzz_ok=$(grep -c 'no finding' build/logs/fuzz.log)
   passed=$((passed + fuzz_ok))
-  [ "$fuzz_ok" -eq 4 ] || fail "fuzz" $((4 - fuzz_ok))
+  fuzz_targets=$(ls fuzz/fuzz_*.cpp | wc -l)
+  [ "$fuzz_ok" -eq "$fuzz_targets" ] || fail "fuzz" $((fuzz_targets - fuzz_ok))
 fi
 
 if built release; then
