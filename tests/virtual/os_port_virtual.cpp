@@ -1,5 +1,6 @@
 // The port in the tests' virtual world: the twin of os_port_posix.cpp over the virtual
-// line (virtual_line.h), paced by the same wire pacing on the world's clock.
+// line (virtual_line.h), paced by the same wire pacing on the world's clock. Each call
+// holds the world still while it touches the line, which the tool's threads share.
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -43,6 +44,7 @@ std::uint32_t ReadLength(std::uint32_t count) {
 }  // namespace
 
 bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
+  world::Hold hold;
   handle = NoPortHandle;
   if (std::strcmp(name, VirtualDevice) != 0) {
     error = "No such file or directory";
@@ -60,12 +62,14 @@ bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
 }
 
 bool OsReadLineConfig(OsPortHandle handle, LineConfig& config) {
+  world::Hold hold;
   if (!Ours(handle)) return false;
   std::memset(&config, 0, sizeof config);
   return true;
 }
 
 bool OsApplyLine(OsPortHandle handle, LineConfig&, unsigned baud) {
+  world::Hold hold;
   if (!Ours(handle) || (baud != 38400 && baud != 115200)) return false;
   // What is still queued goes out at the speed it was written for.
   world::ParkUntil(OutputEmpty, "the output to drain before a speed change");
@@ -74,9 +78,13 @@ bool OsApplyLine(OsPortHandle handle, LineConfig&, unsigned baud) {
   return true;
 }
 
-bool OsSetReaderTimeouts(OsPortHandle handle) { return Ours(handle); }
+bool OsSetReaderTimeouts(OsPortHandle handle) {
+  world::Hold hold;
+  return Ours(handle);
+}
 
 bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors) {
+  world::Hold hold;
   count = 0;
   errors = 0;
   MaybeStall();
@@ -93,6 +101,7 @@ bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& er
 void OsClearErrors(OsPortHandle) {}
 
 bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) {
+  world::Hold hold;
   got = 0;
   if (!Ours(handle)) return false;
   count = ReadLength(std::min(count, static_cast<std::uint32_t>(VirtualLine.input.size())));
@@ -104,6 +113,7 @@ bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::
 }
 
 bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count) {
+  world::Hold hold;
   if (!Ours(handle) || VirtualLine.hungUp) return false;
   AwaitWireRoom(handle);
   world::ParkUntil([count] { return VirtualLine.output.size() + count <= OutputQueueBytes; },
@@ -117,17 +127,23 @@ bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count
 }
 
 void OsDrainOutput(OsPortHandle handle) {
+  world::Hold hold;
   if (!Ours(handle)) return;
   if (AwaitWireEmpty(handle)) world::ParkUntil(OutputEmpty, "the output to drain");
 }
 
-bool OsLineLost(OsPortHandle handle) { return handle != NoPortHandle && VirtualLine.hungUp; }
+bool OsLineLost(OsPortHandle handle) {
+  world::Hold hold;
+  return handle != NoPortHandle && VirtualLine.hungUp;
+}
 
 void OsPurgeInput(OsPortHandle handle) {
+  world::Hold hold;
   if (Ours(handle)) VirtualLine.input.clear();
 }
 
 void OsClosePort(OsPortHandle handle) {
+  world::Hold hold;
   if (!Ours(handle)) return;
   ForgetWire(handle);
   VirtualLine.open = false;

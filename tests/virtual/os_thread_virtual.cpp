@@ -49,6 +49,7 @@ std::uint32_t OsTickCount() {
 }
 
 void OsSleep(std::uint32_t milliseconds) {
+  world::Hold hold;
   world::Ns span = static_cast<world::Ns>(milliseconds) * world::NsPerMs;
   if (static_cast<int>(VirtualClock.sleeps.size()) == VirtualClock.bentSleep)
     span += VirtualClock.sleepDeltaMs * world::NsPerMs;

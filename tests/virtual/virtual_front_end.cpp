@@ -37,9 +37,10 @@ void EndOnLostLine() {
 }
 
 // The window's message loop: its timer, the script's key and a lost line, until it
-// closes. The UploadWorker's display operations update the record directly: only the
-// baton's holder runs, as only the UI thread would carry them out.
+// closes. It holds the world still while it handles one, and the UploadWorker's display
+// operations hold it too: they are carried out one at a time, as the UI thread would.
 void WindowLoop() {
+  world::Hold hold;
   while (FrontEnd.windowOpen) {
     world::Ns due = TimerArmed() ? TimerDue() : -1;
     world::ParkUntil([] { return FrontEnd.keyPressed || SerialPort.LineLost.load(); },
@@ -59,26 +60,36 @@ void WindowLoop() {
 }  // namespace
 
 void StartFrontEnd(const FrontEndScript& script, const std::string& port) {
+  world::Hold hold;
   FrontEnd = FrontEndRecord{};
   FrontEnd.script = script;
   FrontEnd.selectedPort = port;
 }
 
-void ShowStatus(const char* text) { FrontEnd.statuses.push_back(text); }
+void ShowStatus(const char* text) {
+  world::Hold hold;
+  FrontEnd.statuses.push_back(text);
+}
 
 void ShowMessage(const char* text, const char* caption) {
+  world::Hold hold;
   FrontEnd.messages.push_back(std::string(caption) + "|" + text);
 }
 
-void DisableVersionUp() { FrontEnd.versionUpDisabled = true; }
+void DisableVersionUp() {
+  world::Hold hold;
+  FrontEnd.versionUpDisabled = true;
+}
 
 bool SelectedPortName(std::string& name) {
+  world::Hold hold;
   if (FrontEnd.selectedPort.empty()) return false;
   name = FrontEnd.selectedPort;
   return true;
 }
 
 bool RunUploadWindow() {
+  world::Hold hold;
   FrontEnd.windowOpen = true;
   FrontEnd.windowOpenedAtNs = world::Now();
   UploadWindowInit();
@@ -88,11 +99,13 @@ bool RunUploadWindow() {
 }
 
 void InitProgressBars() {
+  world::Hold hold;
   FrontEnd.partBar = 0;
   FrontEnd.overallBar = 0;
 }
 
 bool ArmUploadTimer(std::uint32_t milliseconds) {
+  world::Hold hold;
   if (static_cast<int>(FrontEnd.timers.size()) == FrontEnd.script.bentTimer)
     milliseconds += FrontEnd.script.timerDeltaMs;
   FrontEnd.timers.push_back({world::Now(), milliseconds, -1, false});
@@ -100,36 +113,54 @@ bool ArmUploadTimer(std::uint32_t milliseconds) {
 }
 
 void StopUploadTimer() {
+  world::Hold hold;
   if (TimerArmed()) FrontEnd.timers.back().stopped = true;
 }
 
-void EndUploadWindow() { FrontEnd.windowOpen = false; }
+void EndUploadWindow() {
+  world::Hold hold;
+  FrontEnd.windowOpen = false;
+}
 
 void UploadPause(std::uint32_t milliseconds) {
+  world::Hold hold;
   if (FrontEnd.stopAtNs < 0) FrontEnd.stopAtNs = world::Now();
   OsSleep(milliseconds);
 }
 
 bool AskAbortUpload() {
+  world::Hold hold;
   ++FrontEnd.questions;
   return FrontEnd.script.answerYes;
 }
 
 void ShowUploadMessage(const char* text, const char* caption, bool) {
+  world::Hold hold;
   FrontEnd.messages.push_back(std::string(caption) + "|" + text);
 }
 
-void ShowUploadStatus(const char* text) { FrontEnd.uploadStatus = text; }
+void ShowUploadStatus(const char* text) {
+  world::Hold hold;
+  FrontEnd.uploadStatus = text;
+}
 
 void StepPartBar() {
+  world::Hold hold;
   if (FrontEnd.partBar < 100) ++FrontEnd.partBar;
 }
 
-void ResetPartBar() { FrontEnd.partBar = 0; }
+void ResetPartBar() {
+  world::Hold hold;
+  FrontEnd.partBar = 0;
+}
 
 void StepOverallBar() {
+  world::Hold hold;
   if (FrontEnd.overallBar < 100) ++FrontEnd.overallBar;
   if (FrontEnd.overallBar == FrontEnd.script.escapeAtPercent) FrontEnd.keyPressed = true;
 }
 
-void ShowByteCounter(const char* text) { FrontEnd.counter = text; }
+void ShowByteCounter(const char* text) {
+  world::Hold hold;
+  FrontEnd.counter = text;
+}

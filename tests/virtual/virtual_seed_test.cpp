@@ -7,6 +7,7 @@
 #include <string>
 
 #include "virtual_seed.h"
+#include "world.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ std::string WholeFile(const std::string& path) {
 }
 
 TEST(VirtualSeedTrace, TheSameSeedGivesTheSameTraceByteForByte) {
+  if (world::FreeRunning()) GTEST_SKIP() << "threads running side by side take the host's order";
   for (std::uint64_t seed : {3u, 7u, 11u}) {
     std::string first = "/tmp/kt90-virtual-" + std::to_string(::getpid()) + "-a.trace";
     std::string second = "/tmp/kt90-virtual-" + std::to_string(::getpid()) + "-b.trace";

@@ -14,6 +14,20 @@
 #include <thread>
 #include <vector>
 
+// Under ThreadSanitizer the tool's threads run side by side between seams, as on a real
+// machine, so that handing one baton round cannot hide a race from it; the clock still
+// moves only when every thread waits. The threads' order is then the host's, not a seed's.
+#if defined(__SANITIZE_THREAD__)
+#define KT90_WORLD_FREE_RUNNING 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KT90_WORLD_FREE_RUNNING 1
+#endif
+#endif
+#ifndef KT90_WORLD_FREE_RUNNING
+#define KT90_WORLD_FREE_RUNNING 0
+#endif
+
 namespace world {
 
 enum class State { Runnable, Parked, Done };
@@ -30,6 +44,7 @@ struct ThreadRecord {
   const char* why = "";
   std::thread thread;
   bool detached = false;
+  long handoffsSeen = 0;  // the world's hand-offs when it last looked
 };
 
 namespace {
@@ -59,11 +74,18 @@ struct WorldRecord {
   std::uint64_t seed = 0;
   std::mt19937_64 draw;
   std::atomic<long> moves{0};
+  // Parks other than spins, and threads ending: the moves a spinning wait may be after.
+  long handoffs = 0;
   std::atomic<bool> active{false};  // a run is under way
 };
 
 WorldRecord W;
 thread_local ThreadRecord* Self = nullptr;
+// The world's lock while this thread holds it through a Hold.
+thread_local std::unique_lock<std::mutex> HeldLock;
+thread_local std::unique_lock<std::mutex>* Held = nullptr;
+
+constexpr bool FreeRunningMode = KT90_WORLD_FREE_RUNNING != 0;
 
 // A spinning thread looks again at the next tick of the millisecond counter when nothing
 // else is due sooner: what it spins on changes then, or with another thread's move, which
@@ -163,9 +185,23 @@ bool Advance() {
   return true;
 }
 
+// Running freely, every thread that can run does; true when one can.
+bool GiveEveryRunnable() {
+  WakeDue();
+  bool any = false;
+  for (ThreadRecord* t : W.threads) {
+    if (t->state != State::Runnable) continue;
+    any = true;
+    if (!t->baton) Give(t);
+  }
+  return any;
+}
+
 void PassBaton() {
   for (;;) {
-    if (ThreadRecord* next = NextRunnable()) {
+    if (FreeRunningMode) {
+      if (GiveEveryRunnable()) return;
+    } else if (ThreadRecord* next = NextRunnable()) {
       Give(next);
       return;
     }
@@ -191,7 +227,15 @@ void WakeSpinners() {
 void ParkLocked(std::unique_lock<std::mutex>& hold, Ns until, WakeOn wake, const char* why) {
   if (Self == nullptr) Fail(std::string("a thread outside the world waits: ") + why);
   ++W.moves;
-  if (wake != WakeOn::Anything) WakeSpinners();
+  if (wake != WakeOn::Anything) {
+    ++W.handoffs;
+    WakeSpinners();
+  } else if (FreeRunningMode && Self->handoffsSeen != W.handoffs) {
+    // Another thread moved while this one ran: what it spins on may have changed, and no
+    // later move need wake it, so it looks again first.
+    Self->handoffsSeen = W.handoffs;
+    return;
+  }
   Self->state = State::Parked;
   Self->wakeAt = until;
   Self->wake = wake;
@@ -199,6 +243,7 @@ void ParkLocked(std::unique_lock<std::mutex>& hold, Ns until, WakeOn wake, const
   Self->baton = false;
   PassBaton();
   AwaitBaton(hold);
+  Self->handoffsSeen = W.handoffs;
 }
 
 void ThreadMain(ThreadRecord* self) {
@@ -210,6 +255,7 @@ void ThreadMain(ThreadRecord* self) {
   hold.lock();
   self->state = State::Done;
   self->baton = false;
+  ++W.handoffs;
   WakeSpinners();
   PassBaton();
 }
@@ -297,16 +343,28 @@ void Run(const std::string& name, const std::function<void()>& body, std::uint64
 
 Ns Now() { return W.now.load(); }
 
+Hold::Hold() : owner_(Held == nullptr) {
+  if (!owner_) return;
+  HeldLock = std::unique_lock<std::mutex>(W.lock);
+  Held = &HeldLock;
+}
+
+Hold::~Hold() {
+  if (!owner_) return;
+  Held = nullptr;
+  HeldLock.unlock();
+}
+
 void Park(Ns until, WakeOn wake, const char* why) {
-  std::unique_lock<std::mutex> hold(W.lock);
-  ParkLocked(hold, until, wake, why);
+  Hold hold;
+  ParkLocked(*Held, until, wake, why);
 }
 
 void ParkUntil(const std::function<bool()>& ready, const char* why, Ns until) {
-  std::unique_lock<std::mutex> hold(W.lock);
+  Hold hold;
   if (ready()) return;
   Self->ready = ready;
-  ParkLocked(hold, until, WakeOn::Time, why);
+  ParkLocked(*Held, until, WakeOn::Time, why);
 }
 
 void At(Ns at, std::function<void()> event) {
@@ -324,25 +382,28 @@ ThreadRecord* StartThread(const std::string& name, std::function<void()> body, b
   record->name = name;
   record->body = std::move(body);
   record->detached = detached;
-  std::lock_guard<std::mutex> hold(W.lock);
+  Hold hold;
   W.threads.push_back(record);
   record->thread = std::thread(ThreadMain, record);
+  if (FreeRunningMode) Give(record);
   return record;
 }
 
 bool ThreadRunning(ThreadRecord* thread) {
-  std::lock_guard<std::mutex> hold(W.lock);
+  Hold hold;
   return thread != nullptr && thread->state != State::Done;
 }
 
 void JoinThread(ThreadRecord* thread) {
   if (thread == nullptr) return;
   ParkUntil([thread] { return thread->state == State::Done; }, "a thread to end");
-  std::lock_guard<std::mutex> hold(W.lock);
+  Hold hold;
   if (thread->thread.joinable()) thread->thread.join();
 }
 
 bool InWorld() { return Self != nullptr; }
+
+bool FreeRunning() { return FreeRunningMode; }
 
 void SetWatchdogSeconds(int seconds) { WatchdogSeconds.store(seconds); }
 

@@ -52,6 +52,25 @@ void JoinThread(ThreadRecord* thread);
 // True on a thread the world runs.
 bool InWorld();
 
+// True where the tool's threads run side by side between seams (under ThreadSanitizer):
+// the clock is as exact, but the threads' order is the host's, so a seed no longer
+// repeats a run byte for byte.
+bool FreeRunning();
+
+// Keeps the world still while a seam of the virtual twins reads or changes the line or
+// the front end, which the threads share once they run side by side. A park made while
+// it is held lets go of it until the thread runs again; holds nest.
+class Hold {
+ public:
+  Hold();
+  ~Hold();
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  bool owner_;
+};
+
 // How much CPU time the watchdog lets a thread use without entering a seam (20 s).
 void SetWatchdogSeconds(int seconds);
 

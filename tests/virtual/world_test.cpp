@@ -2,6 +2,7 @@
 // run can go wrong that the world must name rather than hang on.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ std::string Interleaving(std::uint64_t seed) {
 }
 
 TEST(VirtualWorld, ASeedDrawsTheThreadsOrderAndTheSameSeedTheSameOrder) {
+  if (world::FreeRunning()) GTEST_SKIP() << "threads running side by side take the host's order";
   EXPECT_EQ(Interleaving(0), "abcabcabcabcabc");
   EXPECT_EQ(Interleaving(42), Interleaving(42));
   bool another = false;
@@ -73,6 +75,31 @@ TEST(VirtualWorldDeathTest, AThreadSpinningOutsideTheSeamsIsNamed) {
         });
       },
       "thread spinner spins outside the seams");
+}
+
+// Under ThreadSanitizer the threads overlap between seams, so that it sees what one
+// thread does beside another: here each waits, outside every seam, for the other's mark.
+TEST(VirtualWorld, ThreadsRunSideBySideWhereTheyRunFreely) {
+  if (!world::FreeRunning()) GTEST_SKIP() << "one thread at a time outside ThreadSanitizer";
+  std::atomic<bool> first{false}, second{false};
+  auto awaitMark = [](const std::atomic<bool>& mark) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!mark.load() && std::chrono::steady_clock::now() < until) {
+    }
+    return mark.load();
+  };
+  bool otherSaw = false, mainSaw = false;
+  world::Run("main", [&] {
+    world::ThreadRecord* other = world::StartThread("other", [&] {
+      second.store(true);
+      otherSaw = awaitMark(first);
+    }, false);
+    first.store(true);
+    mainSaw = awaitMark(second);
+    world::JoinThread(other);
+  });
+  EXPECT_TRUE(mainSaw);
+  EXPECT_TRUE(otherSaw);
 }
 
 }  // namespace
