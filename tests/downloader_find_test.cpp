@@ -29,6 +29,7 @@ struct PlayedDevice {
   std::string heard;
   std::atomic<bool> running{true};
   std::thread thread;
+  unsigned speedAfter = 0;  // 1200 when the probe left the port as it found it
 };
 
 void Play(PlayedDevice& device) {
@@ -41,6 +42,19 @@ void Play(PlayedDevice& device) {
     device.heard.append(chunk, static_cast<std::size_t>(n));
     if (device.echo) WriteMaster(device.pty, std::string(chunk, static_cast<std::size_t>(n)));
   }
+}
+
+// A speed the probe never uses, so that the port is seen to be left as it was found.
+bool SetUnusualSpeed(const PtyPair& pty) {
+  termios settings;
+  return ::tcgetattr(pty.keeper, &settings) == 0 && ::cfsetspeed(&settings, B1200) == 0 &&
+         ::tcsetattr(pty.keeper, TCSANOW, &settings) == 0;
+}
+
+unsigned KeptSpeed(const PtyPair& pty) {
+  termios settings;
+  if (::tcgetattr(pty.keeper, &settings) != 0) return 0;
+  return ::cfgetospeed(&settings) == B1200 ? 1200 : 1;
 }
 
 // One port of a case: what stands behind it, and what it is owed to hear at most.
@@ -62,7 +76,7 @@ bool StartPort(Port& port) {
     case Kind::Echo:
       port.played = std::make_unique<PlayedDevice>();
       port.played->echo = port.kind == Kind::Echo;
-      if (!OpenPtyPair(port.played->pty)) return false;
+      if (!OpenPtyPair(port.played->pty) || !SetUnusualSpeed(port.played->pty)) return false;
       port.path = port.played->pty.slavePath;
       port.played->thread = std::thread(Play, std::ref(*port.played));
       return true;
@@ -73,6 +87,7 @@ bool StartPort(Port& port) {
 
 void StopPort(Port& port) {
   if (port.played) {
+    port.played->speedAfter = KeptSpeed(port.played->pty);
     port.played->running.store(false);
     port.played->thread.join();
     ClosePtyPair(port.played->pty);
@@ -159,6 +174,7 @@ TEST_P(DownloaderFind, NamesEachPortAndSendsOnlyTheFirstTwoQuestions) {
     if (port.played) {
       EXPECT_EQ(port.played->heard, port.kind == Kind::Silent ? "AATE\r" : "AATE\rAATI2\r")
           << port.path;
+      EXPECT_EQ(port.played->speedAfter, 1200u) << port.path << " left at another speed";
     } else if (port.kind == Kind::AdapterInLoader) {
       EXPECT_EQ(ReportField(port.sim.report, "loader_entries"), "0");
       EXPECT_EQ(Heard(port.sim.report).size(), 1u) << port.sim.report;

@@ -522,11 +522,14 @@ scenario_port_above_nine() {
 
 # 自動検出 probes every port at once: COM1 answers nothing and hears no more than the
 # first probe, COM2 is another device and hears no more than the two probes, and the
-# version-up runs on COM3, the adapter, which the list then shows chosen.
+# version-up runs on COM3, the adapter, which the list then shows chosen. The two ports
+# only probed keep the settings they had.
 scenario_auto_detect() {
   add_adapter auto_detect-com1 1 --no-answer || { scenario_failed=1; return; }
   add_adapter auto_detect-com2 2 --wrong-model || { scenario_failed=1; return; }
   add_adapter auto_detect 3 --expect-final-check || { scenario_failed=1; return; }
+  unusual_settings auto_detect-com1
+  unusual_settings auto_detect-com2
   local trace="$OUT/auto_detect.trace"
   launch_program auto_detect --allow-stand-in --trace "$(winpath "$trace")"
   check_equal "the port list" "COM1 COM2 COM3 $AUTO_DETECT" "$(port_entries)"
