@@ -163,6 +163,7 @@ std::string ReportText(const RunSummary& summary) {
 ConversationExpectations ThisRunsExpectations() {
   ConversationExpectations expect;
   expect.finalCheck = Adapter.options.expectFinalCheck;
+  expect.microseconds = Adapter.unitsPerMs != 1;
   if (ExpectedGiven) expect.images = ExpectedLines;
   return expect;
 }

@@ -1,7 +1,7 @@
 # tests of this area are registered here
 add_executable(sim_tests
   ${CMAKE_CURRENT_LIST_DIR}/sim_client.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sim_conversation_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_client_common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_dialogue_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_line_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_hex_record_test.cpp

@@ -1,22 +1,21 @@
 // The adapter as the judge of the whole conversation: a scripted tool that keeps every
-// rule, and the same script with one fault at a time.
-#include <unistd.h>
-
+// rule, and the same script with one fault at a time, in the virtual world: the script's
+// pauses are the world's, and the judge measures them on its clock.
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "os_thread.h"
 #include "sim_client.h"
+#include "world.h"
 
 namespace {
 
 const char* const PartNames[] = {"UDATA9", "UDATAA", "UDATAB", "UDATAC", "UDATAD", "UDATAE"};
 constexpr int Parts = 6;
 // A little over the tool's pauses, well under their upper bounds.
-constexpr useconds_t PauseUs = 1'100'000;
-constexpr useconds_t FinalCheckPauseUs = 3'200'000;
-// Time for the fast simulator to read what was sent, before the port changes speed.
-constexpr useconds_t SettleUs = 300'000;
+constexpr std::uint32_t PauseMs = 1100;
+constexpr std::uint32_t FinalCheckPauseMs = 3200;
 
 enum class Fault {
   None,
@@ -92,8 +91,7 @@ void SendPart(SimRun& sim, int k, Fault fault, unsigned speed) {
   if (k == 0 && fault == Fault::LineAtTheCommandSpeed) {
     ASSERT_TRUE(SetPortSpeed(sim, 38400));
     ASSERT_TRUE(SendText(sim, lines[0] + "\r"));
-    // The simulator takes a byte's speed from the port as it reads it.
-    usleep(SettleUs);
+    // The port's speed changes once that line has left.
     ASSERT_TRUE(SetPortSpeed(sim, speed));
     lines.erase(lines.begin());
   }
@@ -106,12 +104,12 @@ void SendPart(SimRun& sim, int k, Fault fault, unsigned speed) {
 void CheckAdapter(SimRun& sim, Fault fault, Until until) {
   ASSERT_NO_FATAL_FAILURE(
       Command(sim, 38400, fault == Fault::LineFeedAfterACommand ? "AATE\r\n" : "AATE\r"));
-  if (fault != Fault::NoPauseBeforeIdentify) usleep(PauseUs);
+  if (fault != Fault::NoPauseBeforeIdentify) OsSleep(PauseMs);
   ASSERT_NO_FATAL_FAILURE(Command(sim, 38400, "AATI2\r"));
   if (until == Until::Identify) return;
-  usleep(PauseUs);
+  OsSleep(PauseMs);
   ASSERT_NO_FATAL_FAILURE(Command(sim, 38400, "AATI5\r"));
-  usleep(PauseUs);
+  OsSleep(PauseMs);
 }
 
 // The loader: erase, then each part selected and sent.
@@ -126,16 +124,16 @@ void Upload(SimRun& sim, Fault fault, Until until) {
   ASSERT_TRUE(SendText(sim, "AAT*VER2\r"));
   Expect(sim, "Y or N");
   ASSERT_TRUE(SendText(sim, fault == Fault::LineFeedAfterTheEraseAnswer ? "Y\n" : "Y"));
-  usleep(PauseUs);
+  OsSleep(PauseMs);
   for (int k = 0; k < Parts; ++k) {
     Expect(sim, "Y or S ?");
     if (until == Until::EraseAnswer) return;
     bool skip = k == 4 && fault == Fault::SkipsTheFifthPart;
     ASSERT_TRUE(SendText(sim, skip ? "S" : "Y"));
     if (skip) return;
-    usleep(PauseUs);
+    OsSleep(PauseMs);
     Expect(sim, "--> Please UPLOAD");
-    usleep(PauseUs);
+    OsSleep(PauseMs);
     ASSERT_NO_FATAL_FAILURE(SendPart(sim, k, fault, speed));
     if (k == 0 && until == Until::FirstPart) {
       Expect(sim, "Y or S ?");
@@ -145,7 +143,7 @@ void Upload(SimRun& sim, Fault fault, Until until) {
 }
 
 void FinalCheck(SimRun& sim, Fault fault) {
-  usleep(FinalCheckPauseUs);
+  OsSleep(FinalCheckPauseMs);
   if (fault == Fault::EntersTheLoaderAgain) {
     ASSERT_TRUE(SendText(sim, "AAT*VER2\r"));
     Expect(sim, "Y or N");
@@ -164,6 +162,18 @@ void Converse(SimRun& sim, Fault fault, Until until) {
   ASSERT_NO_FATAL_FAILURE(Upload(sim, fault, until));
   if (until != Until::End) return;
   ASSERT_NO_FATAL_FAILURE(FinalCheck(sim, fault));
+}
+
+// The script in the world, then the simulator's end: its exit status, -1 when the script
+// could not go on.
+int Conversation(SimRun& sim, Fault fault, Until until) {
+  int status = -1;
+  world::Run("the scripted tool", [&] {
+    ASSERT_TRUE(OpenPort(sim, 38400));
+    ASSERT_NO_FATAL_FAILURE(Converse(sim, fault, until));
+    status = TerminateSim(sim);
+  });
+  return status;
 }
 
 struct Row {
@@ -267,9 +277,7 @@ TEST_P(FaultyConversation, IsNotOkAndTheProblemIsNamed) {
   const Row& row = GetParam();
   WriteImages(sim.folder);
   ASSERT_TRUE(LaunchSim(sim, Options(sim, row.images, row.finalCheck)));
-  ASSERT_TRUE(OpenPort(sim, 38400));
-  ASSERT_NO_FATAL_FAILURE(Converse(sim, row.fault, row.until));
-  EXPECT_EQ(TerminateSim(sim), 1);
+  EXPECT_EQ(Conversation(sim, row.fault, row.until), 1);
   std::string report = ReadReport(sim);
   std::string problems = ReportLine(report, "\"problems\"");
   EXPECT_TRUE(Holds(report, "\"ok\": false")) << problems;
@@ -283,9 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Conversations, FaultyConversation, ::testing::ValuesIn(
 TEST_F(SimTest, FaithfulConversationIsOkAndItsPausesAreMeasured) {
   WriteImages(sim.folder);
   ASSERT_TRUE(LaunchSim(sim, Options(sim, true, true)));
-  ASSERT_TRUE(OpenPort(sim, 38400));
-  ASSERT_NO_FATAL_FAILURE(Converse(sim, Fault::None, Until::End));
-  EXPECT_EQ(TerminateSim(sim), 0);
+  EXPECT_EQ(Conversation(sim, Fault::None, Until::End), 0);
   std::string report = ReadReport(sim);
   EXPECT_TRUE(Holds(report, "\"ok\": true")) << report;
   std::vector<std::string> pauses = {"before AATI2", "before AATI5", "before the speed switch",

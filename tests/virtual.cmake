@@ -31,3 +31,11 @@ target_link_libraries(virtual_soak PRIVATE kt90virtualcore)
 add_executable(world_test virtual/world_test.cpp)
 target_link_libraries(world_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(world_test ${KT90_VIRTUAL})
+
+# The simulator's judge of whole conversations, a scripted tool at the far end of the
+# virtual line keeping every rule or breaking one.
+add_executable(sim_conversation_test sim_conversation_test.cpp sim_client_common.cpp
+               virtual/virtual_sim_client.cpp)
+target_include_directories(sim_conversation_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(sim_conversation_test PRIVATE kt90virtualcore GTest::gtest_main)
+gtest_discover_tests(sim_conversation_test NO_PRETTY_VALUES ${KT90_VIRTUAL})
