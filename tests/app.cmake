@@ -15,10 +15,10 @@ target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/ui)
 target_link_libraries(key_reader_test PRIVATE GTest::gtest_main)
 gtest_discover_tests(key_reader_test)
 
-# --check, --trace with the simulator's --replay, the keys on a terminal, and the port's
-# settings left as found, the adapter found among several ports: each case
-# runs the program against the simulator with real waits.
-foreach(suite downloader_check_test downloader_trace_test downloader_keys_test
+# --trace with the simulator's --replay, the keys on a terminal, and the port's settings
+# left as found, the adapter found among several ports: each case runs the program against
+# the simulator with real waits. (--check's cases run in the virtual world.)
+foreach(suite downloader_trace_test downloader_keys_test
         downloader_port_settings_test downloader_find_test)
   add_executable(${suite} ${suite}.cpp downloader_process.cpp)
   target_compile_definitions(${suite} PRIVATE

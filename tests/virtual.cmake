@@ -39,3 +39,8 @@ add_executable(sim_conversation_test sim_conversation_test.cpp sim_client_common
 target_include_directories(sim_conversation_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sim_conversation_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(sim_conversation_test NO_PRETTY_VALUES ${KT90_VIRTUAL})
+
+add_executable(virtual_check_test virtual/virtual_check_test.cpp)
+target_include_directories(virtual_check_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(virtual_check_test PRIVATE kt90virtualcore GTest::gtest_main)
+gtest_discover_tests(virtual_check_test ${KT90_VIRTUAL})

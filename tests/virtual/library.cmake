@@ -12,7 +12,10 @@ add_library(kt90virtualcore STATIC
   ${_kt90_virtual}/os_port_virtual.cpp
   ${_kt90_virtual}/virtual_line.cpp
   ${_kt90_virtual}/virtual_front_end.cpp
-  ${_kt90_virtual}/virtual_run.cpp)
+  ${_kt90_virtual}/virtual_run.cpp
+  ${CMAKE_SOURCE_DIR}/app/check_command.cpp
+  ${CMAKE_SOURCE_DIR}/ui/terminal.cpp
+  ${CMAKE_SOURCE_DIR}/ui/key_reader.cpp)
 target_include_directories(kt90virtualcore PUBLIC
   ${CMAKE_SOURCE_DIR}/ui ${CMAKE_SOURCE_DIR}/serial ${CMAKE_SOURCE_DIR}/serial/posix
   ${CMAKE_SOURCE_DIR}/upload ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/resources

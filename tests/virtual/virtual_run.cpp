@@ -2,7 +2,12 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "adapter.h"
+#include "check_command.h"
 #include "conversation_log.h"
 #include "expected_images.h"
 #include "receive_queue.h"
@@ -156,4 +161,45 @@ std::vector<std::string> Unexplained(const VirtualRun& run,
     if (!known) left.push_back(problem);
   }
   return left;
+}
+
+namespace {
+
+// What the body prints on standard output, read back from a file standing in for it.
+std::string Printed(const std::function<void()>& body) {
+  std::fflush(stdout);
+  std::FILE* capture = std::tmpfile();
+  int saved = ::dup(STDOUT_FILENO);
+  if (capture == nullptr || saved < 0) std::abort();
+  ::dup2(::fileno(capture), STDOUT_FILENO);
+  body();
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  std::string text;
+  std::rewind(capture);
+  for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) text.push_back(static_cast<char>(c));
+  std::fclose(capture);
+  return text;
+}
+
+}  // namespace
+
+VirtualCheck RunVirtualCheck(const std::vector<std::string>& adapter) {
+  SimOptions options = AdapterOptions(adapter);
+  FreshTool();
+  BendWaits({});
+  StartVirtualLine(options);
+  StartFrontEnd({}, VirtualDevice);
+  VirtualCheck check;
+  check.output = Printed([&check] {
+    world::Run("UI thread", [&check] { check.status = CheckCommand(VirtualDevice); });
+  });
+  for (const CommandEntry& command : Log.commands) {
+    check.commands.push_back(command.text);
+    check.speeds.push_back(command.speed);
+  }
+  check.loaderEntries = Log.loaderEntries;
+  check.statuses = FrontEnd.statuses;
+  return check;
 }

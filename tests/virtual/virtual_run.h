@@ -48,6 +48,19 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
                                std::uint64_t worldSeed = 0, const std::string& trace = "",
                                const HostQuirks& host = {});
 
+// The Linux program's --check in the world: what it printed and returned, and every
+// command the adapter heard.
+struct VirtualCheck {
+  int status = -1;
+  std::string output;                 // its standard output, where the boxes are printed
+  std::vector<std::string> statuses;  // the status lines it set
+  std::vector<std::string> commands;  // their texts, in order
+  std::vector<unsigned> speeds;
+  long loaderEntries = 0;
+};
+
+VirtualCheck RunVirtualCheck(const std::vector<std::string>& adapter);
+
 // The problems of `run` that hold none of `explained`.
 std::vector<std::string> Unexplained(const VirtualRun& run,
                                      const std::vector<std::string>& explained);
