@@ -95,16 +95,16 @@ TEST(DownloaderAbort, InterruptDuringTheUploadSkipsTheFinalCheck) {
 }
 
 // A USB adapter pulled out: the simulator closes both ends of its terminal, so the port's
-// reads and writes fail as a removed device's do.
-TEST(DownloaderLineLost, TheDeviceVanishingAtAnyMomentEndsTheRunWithAPlainMessage) {
+// reads and writes fail as a removed device's do. Real time: only a real terminal fails as
+// a removed device does, and only the program says so; the other moments run in the
+// virtual world.
+TEST(DownloaderLineLost, TheDeviceVanishingEndsTheRunWithAPlainMessage) {
   struct Case {
     const char* moment;
     std::vector<std::string> simOptions;
     const char* alsoShown;
   } cases[] = {
-      {"adapter check", {"--vanish-on", "AATI5"}, text::ModelConfirmed},
       {"upload", {"--hangup-after", "200"}, "The upload cannot go on"},
-      {"final check", {"--vanish-on", "AAT&F&WI5"}, text::CheckingVersion},
   };
   for (const Case& c : cases) {
     SimProcess sim;

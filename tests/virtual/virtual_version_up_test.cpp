@@ -69,6 +69,12 @@ const Scenario Scenarios[] = {
      {text::CheckingVersion}, 1, false},
     {"the line hangs up during the upload", {"--hangup-after", "3000"}, {}, false, {"line lost"},
      {text::Upgrading}, {text::CheckingVersion}, 1, false},
+    {"the device vanishes at the information", {"--vanish-on", "AATI5"}, {}, false,
+     {Box(text::CaptionStatus, text::CheckPower)}, {text::ModelConfirmed}, {text::Upgrading}, 1,
+     false},
+    {"the device vanishes at the final check", {"--vanish-on", "AAT&F&WI5"}, {}, false,
+     {Box(text::CaptionStatus, text::VersionUnconfirmed)}, {text::CheckingVersion},
+     {text::Completed}, 1, true},
 };
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
