@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "adapter_commands.h"
+#include "answer_lines.h"
 #include "main_window.h"
 #include "os_thread.h"
 #include "serial_link.h"
 #include "terminal.h"
 #include "texts.h"
 #include "trace.h"
-#include "trace_text.h"
 
 namespace {
 
@@ -20,37 +20,6 @@ constexpr std::uint32_t StepPauseMs = 1000;
 bool Ask(const adapter::Command& command, ReplyText& reply, int answers) {
   SendBytes(command.bytes, command.count);
   return AwaitReply(reply, adapter::ReplySeconds, answers);
-}
-
-// The answer's lines without their CR LF framing; bytes outside printable ASCII are
-// escaped, so that an adapter's garbage cannot steer the terminal.
-std::vector<std::string> AnswerLines(const ReplyText& reply) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char byte : reply.bytes + "\n") {
-    if (byte != '\r' && byte != '\n') {
-      line += byte;
-      continue;
-    }
-    if (!line.empty()) lines.push_back(EscapeBytes(line.data(), line.size()));
-    line.clear();
-  }
-  return lines;
-}
-
-// The line that names the model, else the first line that is not the final OK: the model
-// line of "AATI2", the version line of "AATI5".
-std::string AnswerLine(const ReplyText& reply) {
-  std::vector<std::string> lines = AnswerLines(reply);
-  for (const std::string& line : lines) {
-    if (line.find(adapter::ModelFamily) != std::string::npos ||
-        line.find(adapter::ModelPhs) != std::string::npos)
-      return line;
-  }
-  for (const std::string& line : lines) {
-    if (line != "OK") return line;
-  }
-  return "";
 }
 
 int Outcome(int status, const char* what) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "adapter_commands.h"
+#include "answer_lines.h"
 #include "os_port.h"
 #include "os_thread.h"
 #include "trace.h"
@@ -28,8 +29,8 @@ struct ProbeJob {
 
 // Collects what the port sends until `answers` answers have ended (each is framed by two
 // line feeds) or the 4 s are over; a port that went away has nothing more to send.
-std::string AwaitAnswer(OsPortHandle handle, int answers) {
-  std::string reply;
+ReplyText AwaitAnswer(OsPortHandle handle, int answers) {
+  ReplyText reply;
   const std::uint32_t start = OsTickCount();
   const std::uint32_t limit = static_cast<std::uint32_t>(adapter::ReplySeconds) * 1000u;
   int lineFeeds = 0;
@@ -43,52 +44,38 @@ std::string AwaitAnswer(OsPortHandle handle, int answers) {
       continue;
     }
     for (std::uint32_t i = 0; i < got; ++i) {
-      reply.push_back(static_cast<char>(chunk[i]));
+      reply.bytes.push_back(static_cast<char>(chunk[i]));
       if (chunk[i] == '\n' && ++lineFeeds == 2 * answers) return reply;
     }
   }
   return reply;
 }
 
-std::string Ask(OsPortHandle handle, const adapter::Command& command, int answers) {
+ReplyText Ask(OsPortHandle handle, const adapter::Command& command, int answers) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(command.bytes);
-  if (!OsWrite(handle, bytes, static_cast<std::uint32_t>(command.count))) return "";
+  if (!OsWrite(handle, bytes, static_cast<std::uint32_t>(command.count))) return {};
   return AwaitAnswer(handle, answers);
-}
-
-bool Holds(const std::string& reply, const char* needle) {
-  return reply.find(needle) != std::string::npos;
-}
-
-// The line of the answer that names the model, printable characters only.
-std::string ModelLine(const std::string& reply) {
-  std::string line;
-  for (char byte : reply + "\n") {
-    if (byte == '\r' || byte == '\n') {
-      if (Holds(line, adapter::ModelFamily) || Holds(line, adapter::ModelPhs)) return line;
-      line.clear();
-    } else if (byte >= ' ' && byte <= '~') {
-      line += byte;
-    }
-  }
-  return "";
 }
 
 void Converse(ProbeJob& job) {
   OsSleep(FirstQuestionPauseMs);
-  std::string first = Ask(job.handle, adapter::Probe, adapter::OneAnswer);
-  if (first.empty()) {
+  ReplyText first = Ask(job.handle, adapter::Probe, adapter::OneAnswer);
+  if (first.bytes.empty()) {
     job.probe.verdict = ProbeVerdict::NoAnswer;
     return;
   }
-  if (Holds(first, adapter::EraseQuestion)) {
+  if (first.Contains(adapter::EraseQuestion)) {
     job.probe.verdict = ProbeVerdict::AdapterInLoader;
     return;
   }
   OsSleep(StepPauseMs);
-  std::string model = Ask(job.handle, adapter::Identify, adapter::TwoAnswers);
-  job.probe.detail = ModelLine(model);
-  job.probe.verdict = job.probe.detail.empty() ? ProbeVerdict::AnotherDevice : ProbeVerdict::Adapter;
+  ReplyText model = Ask(job.handle, adapter::Identify, adapter::TwoAnswers);
+  if (!model.Contains(adapter::ModelFamily) && !model.Contains(adapter::ModelPhs)) {
+    job.probe.verdict = ProbeVerdict::AnotherDevice;
+    return;
+  }
+  job.probe.verdict = ProbeVerdict::Adapter;
+  job.probe.detail = AnswerLine(model);
 }
 
 void ProbeThread(void* raw) {

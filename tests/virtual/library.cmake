@@ -14,6 +14,8 @@ add_library(kt90virtualcore STATIC
   ${_kt90_virtual}/virtual_front_end.cpp
   ${_kt90_virtual}/virtual_run.cpp
   ${CMAKE_SOURCE_DIR}/app/check_command.cpp
+  ${CMAKE_SOURCE_DIR}/serial/answer_lines.cpp
+  ${CMAKE_SOURCE_DIR}/serial/port_probe.cpp
   ${CMAKE_SOURCE_DIR}/ui/terminal.cpp
   ${CMAKE_SOURCE_DIR}/ui/key_reader.cpp)
 target_include_directories(kt90virtualcore PUBLIC
