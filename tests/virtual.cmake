@@ -44,3 +44,8 @@ add_executable(virtual_check_test virtual/virtual_check_test.cpp)
 target_include_directories(virtual_check_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(virtual_check_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(virtual_check_test ${KT90_VIRTUAL})
+
+add_executable(virtual_probe_test virtual/virtual_probe_test.cpp)
+target_include_directories(virtual_probe_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(virtual_probe_test PRIVATE kt90virtualcore GTest::gtest_main)
+gtest_discover_tests(virtual_probe_test ${KT90_VIRTUAL})

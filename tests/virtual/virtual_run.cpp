@@ -8,6 +8,7 @@
 
 #include "adapter.h"
 #include "check_command.h"
+#include "port_probe.h"
 #include "conversation_log.h"
 #include "expected_images.h"
 #include "receive_queue.h"
@@ -202,4 +203,25 @@ VirtualCheck RunVirtualCheck(const std::vector<std::string>& adapter) {
   check.loaderEntries = Log.loaderEntries;
   check.statuses = FrontEnd.statuses;
   return check;
+}
+
+VirtualProbe RunVirtualProbe(const std::vector<std::string>& adapter, const WaitBend& bend) {
+  SimOptions options = AdapterOptions(adapter);
+  FreshTool();
+  BendWaits(bend);
+  StartVirtualLine(options);
+  StartFrontEnd({}, VirtualDevice);
+  VirtualProbe probe;
+  world::Run("UI thread",
+             [&probe] { probe.verdict = VerdictText(ProbePorts({VirtualDevice}).front()); });
+  probe.sleeps = VirtualClock.sleeps;
+  FlushStray(Adapter.mode == AdapterMode::Commands ? "at" : "loader", Adapter.speed, "unfinished");
+  FinishHearing();
+  ConversationExpectations expect = ThisRunsExpectations();
+  expect.exact = true;
+  expect.portOpenedAt = VirtualLine.openedAtUs;
+  probe.problems = RunProblems(expect);
+  probe.pauses = JudgeConversation(Talk, expect).pauses;
+  for (const CommandEntry& command : Log.commands) probe.commands.push_back(command.text);
+  return probe;
 }

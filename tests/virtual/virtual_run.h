@@ -61,6 +61,18 @@ struct VirtualCheck {
 
 VirtualCheck RunVirtualCheck(const std::vector<std::string>& adapter);
 
+// The probe of `--find` on the world's one port, its waits bent as `bend` says: the
+// verdict, when it ended, and the adapter's exact verdict on the waits.
+struct VirtualProbe {
+  std::string verdict;
+  std::vector<std::string> problems;  // of the conversation, judged exactly
+  std::vector<PauseMeasure> pauses;
+  std::vector<std::string> commands;
+  std::vector<std::uint32_t> sleeps;  // every sleep asked for, in order, in ms
+};
+
+VirtualProbe RunVirtualProbe(const std::vector<std::string>& adapter, const WaitBend& bend = {});
+
 // The problems of `run` that hold none of `explained`.
 std::vector<std::string> Unexplained(const VirtualRun& run,
                                      const std::vector<std::string>& explained);
