@@ -33,11 +33,13 @@ case "$flavour" in
   win64) host_tools; args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake "-DKT90_HEXCHECK=$hexcheck") ;;
   *) echo "build.sh: unknown flavour '$flavour'" >&2; exit 2 ;;
 esac
-# Builds that differ only in their image set compile the same sources: ccache, with its
-# cache inside build/, gives the second one the first one's objects.
+# ccache, in the user's own cache, gives a build the objects of any earlier one of the same
+# sources and flags: of a second image set, of another clone. Paths under the checkout are
+# passed relative and the build folder is left out of the hash, so that a fresh clone finds
+# what the last one compiled; a source that embeds an absolute path compiles anew.
 launcher=()
 if command -v ccache >/dev/null; then
-  export CCACHE_DIR=${CCACHE_DIR:-$PWD/build/ccache} CCACHE_BASEDIR=$PWD
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$out" -G Ninja -DKT90_WERROR=ON "${launcher[@]}" "${args[@]}" "$@" ${KT90_CMAKE_ARGS:-}

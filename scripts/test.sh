@@ -178,10 +178,17 @@ guest_stage() {
 }
 
 # A person's own build: the default generator (Makefiles, which make no output folder by
-# themselves), a build type of their choosing, warnings left as warnings.
+# themselves), a build type of their choosing, warnings left as warnings. CMake takes
+# ccache from the environment, as from a user's own shell: the command lines stay the
+# user's, and an unchanged source is not compiled again run after run.
 build_plain() {
-  cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >build/logs/build-plain.log 2>&1 &&
-    cmake --build build/plain -j 2 >>build/logs/build-plain.log 2>&1
+  local launcher=()
+  command -v ccache >/dev/null &&
+    launcher=(CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+              CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true)
+  env "${launcher[@]}" cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release \
+    >build/logs/build-plain.log 2>&1 &&
+    env "${launcher[@]}" cmake --build build/plain -j 2 >>build/logs/build-plain.log 2>&1
 }
 
 # The release as people download it: the Debian package installed into an empty root,

@@ -9,12 +9,6 @@ add_executable(upload_window_test upload_window_test.cpp)
 target_link_libraries(upload_window_test PRIVATE kt90testsupport GTest::gtest_main)
 gtest_discover_tests(upload_window_test)
 
-add_executable(upload_engine_test upload_engine_test.cpp)
-target_link_libraries(upload_engine_test PRIVATE kt90testsupport kt90simprocess GTest::gtest_main)
-# Their verdicts judge the loader's pauses from below, which a simulator kept from the
-# cores may see shorten: they run alone.
-gtest_discover_tests(upload_engine_test PROPERTIES ${KT90_ALONE})
-
 add_executable(prompt_text_test prompt_text_test.cpp)
 target_link_libraries(prompt_text_test PRIVATE kt90core GTest::gtest_main)
 gtest_discover_tests(prompt_text_test)

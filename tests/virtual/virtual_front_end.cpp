@@ -39,12 +39,29 @@ void EndOnLostLine() {
 // The window's message loop: its timer, the script's key and a lost line, until it
 // closes. It holds the world still while it handles one, and the UploadWorker's display
 // operations hold it too: they are carried out one at a time, as the UI thread would.
+// When the script's timed Esc falls due, or -1.
+world::Ns EscapeDue() {
+  if (FrontEnd.script.escapeAfterMs < 0) return -1;
+  return FrontEnd.windowOpenedAtNs +
+         static_cast<world::Ns>(FrontEnd.script.escapeAfterMs) * world::NsPerMs;
+}
+
+world::Ns NextDue() {
+  world::Ns timer = TimerArmed() ? TimerDue() : -1;
+  world::Ns escape = EscapeDue();
+  if (escape < 0 || (timer >= 0 && timer < escape)) return timer;
+  return escape;
+}
+
 void WindowLoop() {
   world::Hold hold;
   while (FrontEnd.windowOpen) {
-    world::Ns due = TimerArmed() ? TimerDue() : -1;
     world::ParkUntil([] { return FrontEnd.keyPressed || SerialPort.LineLost.load(); },
-                     "the upload window's timer, a key or a lost line", due);
+                     "the upload window's timer, a key or a lost line", NextDue());
+    if (EscapeDue() >= 0 && world::Now() >= EscapeDue()) {
+      FrontEnd.script.escapeAfterMs = -1;
+      FrontEnd.keyPressed = true;
+    }
     if (SerialPort.LineLost.load()) {
       EndOnLostLine();
     } else if (FrontEnd.keyPressed) {
@@ -142,15 +159,20 @@ void ShowUploadMessage(const char* text, const char* caption, bool) {
 void ShowUploadStatus(const char* text) {
   world::Hold hold;
   FrontEnd.uploadStatus = text;
+  FrontEnd.uploadStatuses.push_back(text);
 }
 
 void StepPartBar() {
   world::Hold hold;
   if (FrontEnd.partBar < 100) ++FrontEnd.partBar;
+  ++FrontEnd.partSteps;
 }
 
 void ResetPartBar() {
   world::Hold hold;
+  FrontEnd.overallAtReset.push_back(FrontEnd.overallBar);
+  FrontEnd.partStepsPerImage.push_back(FrontEnd.partSteps);
+  FrontEnd.partSteps = 0;
   FrontEnd.partBar = 0;
 }
 

@@ -15,6 +15,8 @@ struct FrontEndScript {
   // The timer of this number (0 the first) is armed for this much more than asked.
   int bentTimer = -1;
   int timerDeltaMs = 0;
+  // This long after the upload window opened, the user presses Esc; -1: never.
+  int escapeAfterMs = -1;
 };
 
 struct TimerEvent {
@@ -40,6 +42,10 @@ struct FrontEndRecord {
   bool keyPressed = false;
   int partBar = 0;
   int overallBar = 0;
+  int partSteps = 0;                    // the part bar's steps since its last reset
+  std::vector<int> overallAtReset;      // the overall bar when each part bar was reset
+  std::vector<int> partStepsPerImage;   // the part bar's steps before each reset
+  std::vector<std::string> uploadStatuses;
   std::string uploadStatus;
   std::string counter;
 };

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
+#include "firmware_table_posix.h"
 #include "texts.h"
 #include "virtual_run.h"
+#include "world.h"
 
 namespace {
 
@@ -117,6 +120,59 @@ TEST(VirtualVersionUpWhole, TakesItsPausesAndTheWireTimeAndNoMore) {
   EXPECT_EQ(run.frontEnd.overallBar, 100);
   EXPECT_EQ(run.frontEnd.uploadStatus, text::UploadDone);
   EXPECT_GT(run.pauses.size(), 10u);
+}
+
+// What the user watches while the images go out: each part bar in 100 steps (the
+// one-line fifth image in one), the overall bar where each image ends, the last counter.
+TEST(VirtualUpload, ShowsEachImagesProgressExactly) {
+  VirtualRun run = RunVirtualVersionUp({"--expect-final-check"});
+  ASSERT_TRUE(run.completed);
+  const FrontEndRecord& shown = run.frontEnd;
+  EXPECT_EQ(shown.overallAtReset, (std::vector<int>{30, 61, 92, 97, 97, 100}));
+  EXPECT_EQ(shown.partStepsPerImage, (std::vector<int>{100, 100, 100, 100, 1, 100}));
+  char last[100];
+  std::snprintf(last, sizeof last, text::ByteCounterFormat, 595619, 595619, 100);
+  EXPECT_EQ(shown.counter, last);
+  ASSERT_FALSE(shown.uploadStatuses.empty());
+  EXPECT_EQ(shown.uploadStatuses.front(), text::Erasing);
+  EXPECT_EQ(shown.uploadStatuses.back(), text::UploadDone);
+}
+
+// A loader that never confirms the erase keeps the upload waiting, however long, until
+// the user stops it: nothing is sent on a guess.
+TEST(VirtualUpload, ASilentLoaderWaitsUntilTheUserStops) {
+  FrontEndScript script;
+  script.escapeAfterMs = 60000;
+  VirtualRun run = RunVirtualVersionUp({"--silent-loader"}, script);
+  EXPECT_FALSE(run.completed);
+  EXPECT_EQ(run.imageLines, 0);
+  EXPECT_EQ(run.frontEnd.questions, 1);
+  EXPECT_GE(run.frontEnd.stopAtNs - run.frontEnd.windowOpenedAtNs, 60000 * world::NsPerMs);
+  EXPECT_TRUE(run.frontEnd.uploadStatuses.empty()) << "the erase was never confirmed";
+  EXPECT_EQ(run.frontEnd.messages,
+            (std::vector<std::string>{Box(text::CaptionAborted, text::Aborted)}));
+}
+
+// An image the program cannot open stops the upload after the ones before it: nothing
+// more goes out, the upload is never called done, and the window waits for the user.
+TEST(VirtualUpload, AMissingImageStopsTheUploadUnfinished) {
+  std::vector<FirmwareEntry> entries(FirmwareInUse->entries,
+                                     FirmwareInUse->entries + FirmwareInUse->count);
+  entries[2].text = nullptr;
+  FirmwareTable withoutThird{entries.data(), entries.size()};
+  const FirmwareTable* embedded = FirmwareInUse;
+  FirmwareInUse = &withoutThird;
+  FrontEndScript script;
+  script.escapeAfterMs = 600000;
+  VirtualRun run = RunVirtualVersionUp({}, script);
+  FirmwareInUse = embedded;
+  EXPECT_FALSE(run.completed);
+  EXPECT_EQ(run.frontEnd.overallAtReset.size(), 2u) << "two images went out first";
+  EXPECT_EQ(std::count(run.frontEnd.uploadStatuses.begin(), run.frontEnd.uploadStatuses.end(),
+                       std::string(text::UploadDone)),
+            0);
+  EXPECT_EQ(run.frontEnd.messages,
+            (std::vector<std::string>{Box(text::CaptionAborted, text::Aborted)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, VirtualVersionUp, ::testing::ValuesIn(Scenarios), NamedCase());
