@@ -1,8 +1,8 @@
 // An upload stopped during the first image on a line paced at its true rate, as a UART or
 // USB adapter's is: the adapter gets only whole lines, and only the line or two that were
 // already on their way when the stop came; the counter the user saw was never ahead of
-// what the adapter had been sent. Plain (the simulator's pseudo-terminal) and under the
-// model of a real driver, whose output queue holds kilobytes.
+// what the adapter had been sent. Under the model of a real driver, whose output queue
+// holds kilobytes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -35,16 +35,15 @@ enum class Stop { EscAndYes, CtrlCAndYes, Sigterm };
 struct AbortCase {
   const char* name;
   Stop stop;
-  bool driverModel;
 };
 
+// Each way the program is stopped, on the model of a real driver, whose output queue would
+// hide bytes sent ahead of the wire. On a line that queues nothing, as a pseudo-terminal,
+// the stops by Esc and by the close box are judged in the virtual world, exactly.
 const AbortCase AbortCases[] = {
-    {"EscAndYes", Stop::EscAndYes, false},
-    {"CtrlCAndYes", Stop::CtrlCAndYes, false},
-    {"Sigterm", Stop::Sigterm, false},
-    {"EscAndYesOnARealDriver", Stop::EscAndYes, true},
-    {"CtrlCAndYesOnARealDriver", Stop::CtrlCAndYes, true},
-    {"SigtermOnARealDriver", Stop::Sigterm, true},
+    {"EscAndYesOnARealDriver", Stop::EscAndYes},
+    {"CtrlCAndYesOnARealDriver", Stop::CtrlCAndYes},
+    {"SigtermOnARealDriver", Stop::Sigterm},
 };
 
 void PrintTo(const AbortCase& c, std::ostream* out) { *out << c.name; }
@@ -91,11 +90,8 @@ DownloaderRun RunAndStop(const AbortCase& c, const std::string& slave, const std
                          const std::string& counts) {
   DownloaderArguments arguments;
   arguments.extra = {"--trace", trace};
-  std::string port = slave;
-  if (c.driverModel) {
-    arguments.environment = DriverModel(slave, counts);
-    port = "/dev/ttyKTmodel0";
-  }
+  arguments.environment = DriverModel(slave, counts);
+  const std::string port = "/dev/ttyKTmodel0";
   if (c.stop == Stop::Sigterm) {
     arguments.signalWhen = StopWhen;
     arguments.signal = SIGTERM;
@@ -133,9 +129,7 @@ TEST_P(DownloaderStoppedOnAPacedLine, SendsOnlyWholeLinesAndNothingAheadOfTheWir
   EXPECT_LE(std::atol(ReportField(sim.report, "receive_backlog_max").c_str()),
             QueuedAtMost + SimulatorSliceBytes)
       << sim.report;
-  if (c.driverModel) {
-    EXPECT_LE(NumberAfter(modelCounts, "queued-max "), QueuedAtMost) << modelCounts;
-  }
+  EXPECT_LE(NumberAfter(modelCounts, "queued-max "), QueuedAtMost) << modelCounts;
 
   long counter = NumberAfter(run.output, "data ");
   long receivedBytes = received * CountedLineBytes;

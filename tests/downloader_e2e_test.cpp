@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
 #include "downloader_process.h"
-#include "os_port.h"
 #include "sim_process.h"
 #include "texts.h"
 
@@ -20,17 +18,6 @@ namespace {
 std::string Box(const char* caption, const char* text) {
   return std::string("[") + caption + "] " + text;
 }
-
-struct Scenario {
-  const char* name;
-  std::vector<std::string> simOptions;
-  int exitStatus;
-  std::vector<std::string> shown;     // texts the output must hold
-  std::vector<std::string> notShown;  // texts it must not hold
-  int identifies;                     // "AATI2" commands the adapter received
-  bool uploaded;                      // all six parts equal the images
-  bool finalCheck;                    // "AAT&F&WI5" received
-};
 
 // A run that ends before the images are in leaves the parts short of them; nothing else in
 // the adapter's verdict is explained by an early end.
@@ -45,42 +32,6 @@ std::string Listed(const std::vector<std::string>& problems) {
 std::string CommandNeedle(const char* command) {
   return std::string("\"text\": \"") + command + "\", \"answer\"";
 }
-
-// The version-up's other cases (faults of the adapter, the user's boxes and aborts) run
-// in the virtual world, exactly timed (tests/virtual/virtual_version_up_test.cpp); here the
-// Linux program does the whole of one over a pseudo-terminal, on the real clock, as a user
-// runs it.
-const Scenario Scenarios[] = {
-    {"happy path", {}, 0, {text::ModelConfirmed, text::UploadDone, text::Completed}, {}, 1,
-     true, true},
-};
-
-void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
-
-class Downloader : public ::testing::TestWithParam<Scenario> {};
-
-TEST_P(Downloader, Scenario) {
-  const Scenario& s = GetParam();
-  SimProcess sim;
-  std::vector<std::string> options = s.simOptions;
-  if (s.finalCheck) options.push_back("--expect-final-check");
-  ASSERT_TRUE(StartSim(sim, options));
-  DownloaderRun run = RunDownloader(sim.slavePath);
-  OsPortHandle again;
-  std::string error;
-  EXPECT_TRUE(OsOpenPort(sim.slavePath.c_str(), again, error)) << "port released: " << error;
-  OsClosePort(again);
-  ASSERT_TRUE(StopSim(sim));
-  EXPECT_EQ(run.exitStatus, s.exitStatus) << run.output;
-  for (const std::string& text : s.shown) EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
-  for (const std::string& text : s.notShown) EXPECT_EQ(run.output.find(text), std::string::npos) << text;
-  EXPECT_EQ(ReportCount(sim.report, CommandNeedle("AATI2")), s.identifies) << sim.report;
-  EXPECT_EQ(ReportField(sim.report, "ok") == "true", s.uploaded) << sim.report;
-  EXPECT_EQ(Listed(UnexplainedProblems(sim.report, EndedEarly)), "") << sim.report;
-  EXPECT_EQ(ReportCount(sim.report, CommandNeedle("AAT&F&WI5")) == 1, s.finalCheck) << sim.report;
-}
-
-INSTANTIATE_TEST_SUITE_P(AgainstSimulator, Downloader, ::testing::ValuesIn(Scenarios), NamedCase());
 
 TEST(DownloaderAbort, InterruptDuringTheUploadSkipsTheFinalCheck) {
   SimProcess sim;

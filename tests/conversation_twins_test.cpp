@@ -1,0 +1,154 @@
+// The same version-up twice: the Linux program over a pseudo-terminal against the simulator
+// on the real clock, as a user runs it, and the tool's command in the virtual world. Both
+// are traced, and the traces must tell the same conversation: the port opened, set and
+// closed alike, the same commands and lines in the same order at the same speeds, the same
+// answers byte for byte, the same statuses. The virtual world's waits are exact, the real
+// ones can only run over: each real wait before a command is at least the virtual one.
+// Real time, because this case is what shows that the world's twins of the OS seams
+// behave as the real ones do.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "downloader_process.h"
+#include "sim_process.h"
+#include "texts.h"
+#include "virtual_run.h"
+#include "whole_file.h"
+
+namespace {
+
+struct TraceEntry {
+  long long micros;
+  std::string text;  // what follows the time: "tx 38400 AATE\r", "speed 115200", ...
+};
+
+std::vector<TraceEntry> ReadTrace(const std::string& path) {
+  std::vector<TraceEntry> entries;
+  std::istringstream lines(ReadWholeFile(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    TraceEntry entry;
+    if (!(fields >> entry.micros)) continue;
+    std::getline(fields >> std::ws, entry.text);
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+bool Starts(const std::string& text, const char* lead) { return text.rfind(lead, 0) == 0; }
+
+// The conversation as both worlds must tell it: the port's entries but the received bytes,
+// which reads split as they come, and the port's name; the received bytes as one stream;
+// the statuses the user was shown. The program's other entries (its boxes, the answers,
+// its outcome and exit) have no twin in the world's front end.
+struct Told {
+  std::vector<std::string> events;
+  std::string received;
+  std::vector<std::string> statuses;
+};
+
+bool ProgramsOwn(const std::string& text) {
+  for (const char* kind : {"message ", "answer ", "question ", "outcome ", "exit ", "firmware "})
+    if (Starts(text, kind)) return true;
+  return false;
+}
+
+Told Tell(const std::vector<TraceEntry>& entries) {
+  Told told;
+  for (const TraceEntry& entry : entries) {
+    if (Starts(entry.text, "rx ")) {
+      std::size_t bytes = entry.text.find(' ', 3);
+      told.received += entry.text.substr(bytes + 1);
+    } else if (Starts(entry.text, "status ")) {
+      told.statuses.push_back(entry.text.substr(7));
+    } else if (!ProgramsOwn(entry.text)) {
+      told.events.push_back(Starts(entry.text, "open ") ? "open" : entry.text);
+    }
+  }
+  return told;
+}
+
+// The events from `from` on, a line each.
+std::string Joined(const std::vector<std::string>& events, std::size_t from) {
+  std::string text;
+  for (std::size_t i = from; i < events.size(); ++i) text += events[i] + "\n";
+  return text;
+}
+
+// Each command's wait: from the port's entry before it to the command, in microseconds.
+std::vector<std::pair<std::string, long long>> CommandWaits(const std::vector<TraceEntry>& entries) {
+  std::vector<std::pair<std::string, long long>> waits;
+  long long last = -1;
+  for (const TraceEntry& entry : entries) {
+    const std::string& text = entry.text;
+    if (Starts(text, "status ") || ProgramsOwn(text)) continue;
+    if (last >= 0 && Starts(text, "tx ") && text.find(" :") == std::string::npos)
+      waits.emplace_back(text, entry.micros - last);
+    last = entry.micros;
+  }
+  return waits;
+}
+
+std::string TracePath(const char* world) {
+  return "/tmp/kt90-twins-" + std::to_string(::getpid()) + "-" + world;
+}
+
+// The real trace starts with the program's own lines (its version, its options) that the
+// command in the virtual world does not write: both are compared from the port's opening.
+std::vector<TraceEntry> FromOpen(std::vector<TraceEntry> entries) {
+  std::size_t open = 0;
+  while (open < entries.size() && !Starts(entries[open].text, "open ")) ++open;
+  entries.erase(entries.begin(), entries.begin() + static_cast<long>(open));
+  return entries;
+}
+
+TEST(ConversationTwins, APseudoTerminalAndTheVirtualWorldTellTheSameVersionUp) {
+  std::string realPath = TracePath("real");
+  std::string virtualPath = TracePath("virtual");
+  SimProcess sim;
+  ASSERT_TRUE(StartSim(sim, {"--expect-final-check"}));
+  DownloaderRun real = RunDownloader(sim.slavePath, DownloaderArguments{{"--trace", realPath}});
+  int released = ::open(sim.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  EXPECT_GE(released, 0) << "the program left the port to others";
+  if (released >= 0) ::close(released);
+  ASSERT_TRUE(StopSim(sim));
+  EXPECT_EQ(real.exitStatus, 0) << real.output;
+  for (const char* shown : {text::ModelConfirmed, text::UploadDone, text::Completed})
+    EXPECT_NE(real.output.find(shown), std::string::npos) << shown << "\n" << real.output;
+  EXPECT_EQ(ReportField(sim.report, "ok"), "true") << sim.report;
+  VirtualRun world = RunVirtualVersionUp({"--expect-final-check"}, {}, {}, 0, virtualPath);
+  EXPECT_TRUE(world.completed);
+
+  std::vector<TraceEntry> realTrace = FromOpen(ReadTrace(realPath));
+  std::vector<TraceEntry> virtualTrace = FromOpen(ReadTrace(virtualPath));
+  ::unlink(realPath.c_str());
+  ::unlink(virtualPath.c_str());
+  ASSERT_GT(virtualTrace.size(), 13257u);
+  Told realTold = Tell(realTrace);
+  Told virtualTold = Tell(virtualTrace);
+  std::size_t shared = std::min(realTold.events.size(), virtualTold.events.size());
+  for (std::size_t i = 0; i < shared; ++i)
+    ASSERT_EQ(realTold.events[i], virtualTold.events[i]) << "entry " << i;
+  EXPECT_EQ(Joined(realTold.events, shared), Joined(virtualTold.events, shared));
+  EXPECT_EQ(realTold.received, virtualTold.received);
+  EXPECT_EQ(realTold.statuses, world.frontEnd.statuses);
+
+  auto realWaits = CommandWaits(realTrace);
+  auto virtualWaits = CommandWaits(virtualTrace);
+  ASSERT_EQ(realWaits.size(), virtualWaits.size());
+  ASSERT_GT(virtualWaits.size(), 8u);
+  for (std::size_t i = 0; i < realWaits.size(); ++i)
+    EXPECT_GE(realWaits[i].second, virtualWaits[i].second - 2000)
+        << realWaits[i].first << ": real " << realWaits[i].second << " us, virtual "
+        << virtualWaits[i].second << " us";
+}
+
+}  // namespace
