@@ -8,7 +8,8 @@ target_compile_definitions(downloader_e2e_test PRIVATE
   KT90_STANDIN_GENERATOR="${CMAKE_SOURCE_DIR}/tools/make_standin_firmware.py")
 target_link_libraries(downloader_e2e_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_e2e_test kt90rx-downloader uart_driver_model)
-gtest_discover_tests(downloader_e2e_test PROPERTIES ${KT90_SPINS})
+kt90_program_cases(downloader_e2e_test
+  WHOLE "FirmwareFolder.ItsImages*:DownloaderOnTerminal.EscAnsweredNo*")
 
 add_executable(key_reader_test key_reader_test.cpp ${CMAKE_SOURCE_DIR}/ui/key_reader.cpp)
 target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/ui)
@@ -25,12 +26,15 @@ foreach(suite downloader_trace_test downloader_keys_test
     KT90_DOWNLOADER_PATH="$<TARGET_FILE:kt90rx-downloader>")
   target_link_libraries(${suite} PRIVATE kt90core kt90simprocess GTest::gtest_main util)
   add_dependencies(${suite} kt90rx-downloader)
-  gtest_discover_tests(${suite} PROPERTIES ${KT90_SPINS})
 endforeach()
+kt90_program_cases(downloader_trace_test WHOLE "*/TraceAndReplay.*")
+kt90_program_cases(downloader_keys_test WHOLE "*")
+kt90_program_cases(downloader_port_settings_test WHOLE "*/wholerun")
+kt90_program_cases(downloader_find_test WHOLE "DownloaderAutoPortVersionUp.*")
 # Its silent and echoing devices are played on pseudo-terminals.
 target_sources(downloader_find_test PRIVATE pty_pair.cpp)
 
-# An upload stopped on a line paced at its true rate, plain and under the driver model.
+# An upload stopped on a line paced at its true rate, under the driver model.
 add_executable(downloader_abort_test downloader_abort_test.cpp downloader_process.cpp)
 target_compile_definitions(downloader_abort_test PRIVATE
   KT90_DOWNLOADER_PATH="$<TARGET_FILE:kt90rx-downloader>"
