@@ -26,21 +26,15 @@ case "$flavour" in
   asan) args=(-DKT90_SANITIZE=address) ;;
   tsan) args=(-DKT90_SANITIZE=thread) ;;
   fuzz) args=(-DKT90_SANITIZE=fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  # Its objects leave the build folder's name out, so that ccache gives them to a build
-  # of the same sources in another folder (one with another image set).
+  # Its objects leave the build folder's name out: ccache gives them to a build of the
+  # same sources in another folder (one with another image set).
   win32) host_tools; args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake "-DKT90_HEXCHECK=$hexcheck"
                            -DKT90_REPRODUCIBLE=ON) ;;
   win64) host_tools; args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake "-DKT90_HEXCHECK=$hexcheck") ;;
   *) echo "build.sh: unknown flavour '$flavour'" >&2; exit 2 ;;
 esac
-# ccache, in the user's own cache, gives a build the objects of any earlier one of the same
-# sources and flags: of a second image set, of another clone. Paths under the checkout are
-# passed relative and the build folder is left out of the hash, so that a fresh clone finds
-# what the last one compiled; a source that embeds an absolute path compiles anew.
+source scripts/ccache.sh
 launcher=()
-if command -v ccache >/dev/null; then
-  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+[ -n "$ccache_found" ] && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$out" -G Ninja -DKT90_WERROR=ON "${launcher[@]}" "${args[@]}" "$@" ${KT90_CMAKE_ARGS:-}
 ninja -C "$out" -j "$jobs"

@@ -44,6 +44,7 @@ timed() {
 }
 
 timed "setup" bash scripts/setup.sh tests || exit 1
+source scripts/ccache.sh
 
 passed=0
 failed=0
@@ -177,18 +178,22 @@ guest_stage() {
     build/native/sim/kt90rx-sim resources/firmware build/vm-out
 }
 
+# with_ccache COMMAND...: COMMAND with CMake taking ccache from the environment, as from a
+# user's own shell: the command lines stay as they are, and what an earlier run compiled
+# (in any clone) is not compiled again.
+with_ccache() {
+  if [ -n "$ccache_found" ]; then
+    env CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
+  else
+    "$@"
+  fi
+}
+
 # A person's own build: the default generator (Makefiles, which make no output folder by
-# themselves), a build type of their choosing, warnings left as warnings. CMake takes
-# ccache from the environment, as from a user's own shell: the command lines stay the
-# user's, and an unchanged source is not compiled again run after run.
+# themselves), a build type of their choosing, warnings left as warnings.
 build_plain() {
-  local launcher=()
-  command -v ccache >/dev/null &&
-    launcher=(CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-              CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true)
-  env "${launcher[@]}" cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release \
-    >build/logs/build-plain.log 2>&1 &&
-    env "${launcher[@]}" cmake --build build/plain -j 2 >>build/logs/build-plain.log 2>&1
+  with_ccache cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >build/logs/build-plain.log 2>&1 &&
+    with_ccache cmake --build build/plain -j 2 >>build/logs/build-plain.log 2>&1
 }
 
 # The release as people download it: the Debian package installed into an empty root,
@@ -214,7 +219,7 @@ background_lane() {
   build_flavour fuzz
   timed "build win32 with a second image set" build_other_set &&
     touch build/logs/built-win32-other-set
-  timed "build release (dist/)" bash scripts/release.sh >build/logs/build-release.log 2>&1 &&
+  timed "build release (dist/)" with_ccache bash scripts/release.sh >build/logs/build-release.log 2>&1 &&
     touch build/logs/built-release &&
     timed "release checks" release_checks >build/logs/release-checks.log 2>&1 &&
     touch build/logs/release-checks-passed
