@@ -23,7 +23,7 @@ struct AdapterChunk {
   unsigned speed;
   std::size_t afterToolBytes;
   bool afterTool;
-  long long delayMs;
+  long long delayUs;
 };
 
 struct ReplayRecord {
@@ -35,7 +35,7 @@ struct ReplayRecord {
   std::size_t matched = 0;
   std::size_t chunk = 0;       // the tool chunk the next byte belongs to
   std::size_t nextAnswer = 0;  // the first adapter chunk not yet queued
-  long long lastDueMs = 0;
+  long long lastDue = 0;  // on the adapter's clock
   std::string departure;
 };
 
@@ -47,13 +47,11 @@ struct ReadState {
   long long adapterUs = -1;
 };
 
-long long RoundedMs(long long micros) { return micros < 0 ? 0 : (micros + 500) / 1000; }
-
 void AddAdapterChunk(ReadState& state, long long micros, unsigned speed, std::string bytes) {
   bool afterTool = state.toolUs >= state.adapterUs;
   long long since = afterTool ? state.toolUs : state.adapterUs;
-  Replay.adapterChunks.push_back(
-      {std::move(bytes), speed, Replay.tool.size(), afterTool, RoundedMs(micros - since)});
+  Replay.adapterChunks.push_back({std::move(bytes), speed, Replay.tool.size(), afterTool,
+                                  micros < since ? 0 : micros - since});
   state.adapterUs = micros;
 }
 
@@ -101,9 +99,12 @@ void Depart(const std::string& what) {
                      Context() + "\"): " + what;
 }
 
-void QueueAnswer(const AdapterChunk& answer, long long nowMs) {
-  long long due = (answer.afterTool ? nowMs : Replay.lastDueMs) + answer.delayMs;
-  Replay.lastDueMs = due;
+// A delay of the trace on the adapter's clock, to its nearest unit.
+long long OnAdapterClock(long long micros) { return (micros * Adapter.unitsPerMs + 500) / 1000; }
+
+void QueueAnswer(const AdapterChunk& answer, long long now) {
+  long long due = (answer.afterTool ? now : Replay.lastDue) + OnAdapterClock(answer.delayUs);
+  Replay.lastDue = due;
   unsigned speed = answer.speed != 0 ? answer.speed : CommandSpeed;
   for (std::size_t i = 0; i < answer.bytes.size(); ++i) {
     // Only the first byte waits; the rest follow it as they did on the line.
@@ -112,11 +113,11 @@ void QueueAnswer(const AdapterChunk& answer, long long nowMs) {
   }
 }
 
-void QueueDueAnswers(long long nowMs) {
+void QueueDueAnswers(long long now) {
   while (Replay.nextAnswer < Replay.adapterChunks.size()) {
     const AdapterChunk& answer = Replay.adapterChunks[Replay.nextAnswer];
     if (answer.afterToolBytes > Replay.matched) return;
-    QueueAnswer(answer, nowMs);
+    QueueAnswer(answer, now);
     ++Replay.nextAnswer;
   }
 }
@@ -154,11 +155,13 @@ bool LoadReplay(const std::string& path, std::string& error) {
 
 bool ReplayActive() { return Replay.active; }
 
+void ForgetReplay() { Replay = ReplayRecord{}; }
+
 void StartReplay() {
   if (Replay.active) QueueDueAnswers(0);
 }
 
-void ReplayReceive(unsigned char byte, unsigned speed, long long ms) {
+void ReplayReceive(unsigned char byte, unsigned speed, long long now) {
   if (!Replay.departure.empty()) return;
   if (Replay.matched == Replay.tool.size()) {
     Replay.chunk = Replay.toolChunks.empty() ? 0 : Replay.toolChunks.size() - 1;
@@ -181,7 +184,7 @@ void ReplayReceive(unsigned char byte, unsigned speed, long long ms) {
     return;
   }
   ++Replay.matched;
-  QueueDueAnswers(ms);
+  QueueDueAnswers(now);
 }
 
 std::vector<std::string> ReplayProblems() {

@@ -15,10 +15,13 @@ bool LoadReplayText(const std::string& text, const std::string& name, std::strin
 
 // True once a trace has been loaded: the adapter then answers from it alone.
 bool ReplayActive();
+// Drops the trace: an adapter started afterwards answers as itself.
+void ForgetReplay();
 // Queues what the adapter sent before the tool's first byte; call as the adapter starts.
 void StartReplay();
-// A byte from the tool, at the speed its port was at, received `ms` after the start.
-void ReplayReceive(unsigned char byte, unsigned speed, long long ms);
+// A byte from the tool, at the speed its port was at, received at `now` on the adapter's
+// clock (Adapter.unitsPerMs to the millisecond).
+void ReplayReceive(unsigned char byte, unsigned speed, long long now);
 
 // The departure from the trace, if any: the first differing byte, or what the tool did not
 // send of it.

@@ -27,7 +27,7 @@ foreach(suite downloader_trace_test downloader_keys_test
   target_link_libraries(${suite} PRIVATE kt90core kt90simprocess GTest::gtest_main util)
   add_dependencies(${suite} kt90rx-downloader)
 endforeach()
-kt90_program_cases(downloader_trace_test WHOLE "*/TraceAndReplay.*")
+kt90_program_cases(downloader_trace_test)
 kt90_program_cases(downloader_keys_test WHOLE "*")
 kt90_program_cases(downloader_port_settings_test WHOLE "*/wholerun")
 kt90_program_cases(downloader_find_test WHOLE "DownloaderAutoPortVersionUp.*")

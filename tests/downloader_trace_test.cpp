@@ -1,44 +1,22 @@
-// kt90rx-downloader --trace and kt90rx-sim --replay end to end: a run is traced, the
-// trace is replayed, and the tool meets the same adapter again.
+// kt90rx-downloader --trace and kt90rx-sim --replay as the programs meet them: the
+// simulator replaying a trace over its pseudo-terminal reports where the tool departs
+// from it, and a trace that cannot be written stops the program before the port. A whole
+// run traced and replayed is in the virtual world (tests/virtual/virtual_trace_test.cpp).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "case_name.h"
 #include "downloader_process.h"
 #include "sim_process.h"
-#include "texts.h"
 #include "whole_file.h"
 
 namespace {
 
 std::string TracePath(const char* what) {
   return "/tmp/kt90-trace-e2e-" + std::to_string(::getpid()) + "-" + what;
-}
-
-struct TracedRun {
-  DownloaderRun run;
-  std::string trace;
-  unsigned mode = 0;
-};
-
-TracedRun RunTraced(const std::vector<std::string>& simOptions, const char* what) {
-  TracedRun traced;
-  std::string path = TracePath(what);
-  ::unlink(path.c_str());
-  SimProcess sim;
-  if (!StartSim(sim, simOptions)) return traced;
-  traced.run = RunDownloader(sim.slavePath, DownloaderArguments{{"--trace", path}});
-  StopSim(sim);
-  traced.trace = ReadWholeFile(path);
-  struct stat facts;
-  if (::stat(path.c_str(), &facts) == 0) traced.mode = facts.st_mode & 0777;
-  return traced;
 }
 
 // Replays the trace in `path` and runs the tool against it.
@@ -49,56 +27,6 @@ DownloaderRun RunAgainstReplay(const std::string& path, std::vector<std::string>
   StopSim(sim);
   return run;
 }
-
-bool HoldsInOrder(const std::string& text, const std::vector<std::string>& parts) {
-  std::size_t at = 0;
-  for (const std::string& part : parts) {
-    at = text.find(part, at);
-    if (at == std::string::npos) return false;
-  }
-  return true;
-}
-
-struct ReplayCase {
-  const char* name;
-  std::vector<std::string> simOptions;
-  int exitStatus;
-  std::string shown;                    // the text both runs end with
-  std::vector<std::string> traceLines;  // in order
-};
-
-const ReplayCase ReplayCases[] = {
-    {"whole version-up", {}, 0, text::Completed,
-     {" open ", " speed 38400\n", " tx 38400 AATE\\r\n", " rx 38400 \\r\\nOK\\r\\n\n",
-      " speed 115200\n", " tx 115200 AAT*VER2\\r\n", " rx 115200 \\r\\nFlash ROM erase ? Y or N",
-      " tx 115200 :", " speed 38400\n", " tx 38400 AAT&F&WI5\\r\n", " close\n",
-      " outcome version-up completed\n", " exit 0\n"}},
-    {"no answer to the information", {"--no-info"}, 1,
-     std::string("[") + text::CaptionStatus + "] " + text::CheckPower,
-     {" tx 38400 AATI5\\r\n", " message [", " answer ok\n", " tx 38400 AATI5\\r\n", " close\n",
-      " outcome version-up not completed\n", " exit 1\n"}},
-};
-
-class TraceAndReplay : public ::testing::TestWithParam<ReplayCase> {};
-
-TEST_P(TraceAndReplay, TheReplayedAdapterLeadsTheToolToTheSameEnd) {
-  const ReplayCase& c = GetParam();
-  TracedRun traced = RunTraced(c.simOptions, "replayed");
-  EXPECT_EQ(traced.run.exitStatus, c.exitStatus) << traced.run.output;
-  EXPECT_NE(traced.run.output.find(c.shown), std::string::npos) << traced.run.output;
-  EXPECT_EQ(traced.mode, 0600u);
-  EXPECT_TRUE(HoldsInOrder(traced.trace, c.traceLines)) << traced.trace.substr(0, 3000);
-
-  std::string path = TracePath("replayed");
-  SimProcess sim;
-  DownloaderRun replayed = RunAgainstReplay(path, {}, sim);
-  ::unlink(path.c_str());
-  EXPECT_EQ(replayed.exitStatus, c.exitStatus) << replayed.output;
-  EXPECT_NE(replayed.output.find(c.shown), std::string::npos) << replayed.output;
-  EXPECT_EQ(ReportField(sim.report, "ok"), "true") << sim.report.substr(0, 2000);
-}
-
-INSTANTIATE_TEST_SUITE_P(AgainstSimulator, TraceAndReplay, ::testing::ValuesIn(ReplayCases), NamedCase());
 
 TEST(Replay, ADepartureIsReportedWithTheFirstDifferingByte) {
   std::string path = TracePath("departure");

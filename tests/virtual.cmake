@@ -45,6 +45,11 @@ target_include_directories(virtual_check_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR
 target_link_libraries(virtual_check_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(virtual_check_test ${KT90_VIRTUAL})
 
+add_executable(virtual_trace_test virtual/virtual_trace_test.cpp)
+target_include_directories(virtual_trace_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(virtual_trace_test PRIVATE kt90virtualcore GTest::gtest_main)
+gtest_discover_tests(virtual_trace_test ${KT90_VIRTUAL})
+
 add_executable(virtual_probe_test virtual/virtual_probe_test.cpp)
 target_include_directories(virtual_probe_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(virtual_probe_test PRIVATE kt90virtualcore GTest::gtest_main)

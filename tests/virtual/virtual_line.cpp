@@ -1,9 +1,13 @@
 #include "virtual_line.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "adapter.h"
 #include "conversation_log.h"
+#include "replay.h"
 #include "session_log.h"
 #include "world.h"
 
@@ -74,7 +78,14 @@ void StartVirtualLine(const SimOptions& options, const HostQuirks& host) {
   VirtualLine = VirtualLineRecord{};
   VirtualLine.host = host;
   VirtualLine.hostDice.seed(host.seed);
+  std::string error;
+  ForgetReplay();
+  if (!options.replayFile.empty() && !LoadReplay(options.replayFile, error)) {
+    std::fprintf(stderr, "virtual line: %s\n", error.c_str());
+    std::abort();
+  }
   StartAdapter(options, 1000);
+  StartReplay();
 }
 
 void StartSending() {
