@@ -88,9 +88,13 @@ void ShowStatus(const char* text) {
   FrontEnd.statuses.push_back(text);
 }
 
+std::string BoxText(const char* caption, const char* text) {
+  return std::string(caption) + "|" + text;
+}
+
 void ShowMessage(const char* text, const char* caption) {
   world::Hold hold;
-  FrontEnd.messages.push_back(std::string(caption) + "|" + text);
+  FrontEnd.messages.push_back(BoxText(caption, text));
 }
 
 void DisableVersionUp() {
@@ -153,7 +157,7 @@ bool AskAbortUpload() {
 
 void ShowUploadMessage(const char* text, const char* caption, bool) {
   world::Hold hold;
-  FrontEnd.messages.push_back(std::string(caption) + "|" + text);
+  FrontEnd.messages.push_back(BoxText(caption, text));
 }
 
 void ShowUploadStatus(const char* text) {

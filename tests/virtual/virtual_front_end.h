@@ -52,5 +52,8 @@ struct FrontEndRecord {
 
 extern FrontEndRecord FrontEnd;
 
+// A box as FrontEndRecord::messages holds it.
+std::string BoxText(const char* caption, const char* text);
+
 // A fresh front end that follows `script`.
 void StartFrontEnd(const FrontEndScript& script, const std::string& port);

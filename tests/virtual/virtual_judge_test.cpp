@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string Listed(const std::vector<std::string>& problems) {
-  std::string text;
-  for (const std::string& problem : problems) text += problem + "\n";
-  return text;
-}
-
 // The teeth: every wait of a whole run, made a little shorter or a little longer than its
 // bound allows, is named by the adapter's verdict or by the window's own check. Waits
 // timed by a sleep are bent by 1 ms. Waits that end on the tick counter (the spinning

@@ -73,6 +73,9 @@ struct VirtualProbe {
 
 VirtualProbe RunVirtualProbe(const std::vector<std::string>& adapter, const WaitBend& bend = {});
 
+// Problems a line each, as a failing test shows them.
+std::string Listed(const std::vector<std::string>& problems);
+
 // The problems of `run` that hold none of `explained`.
 std::vector<std::string> Unexplained(const VirtualRun& run,
                                      const std::vector<std::string>& explained);

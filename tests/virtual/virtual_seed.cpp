@@ -105,7 +105,7 @@ void DrawUser(Dice& dice, DrawnRun& run) {
                      (run.script.answerYes ? "yes" : "no");
 }
 
-std::string Listed(const std::vector<std::string>& problems) {
+std::string Indented(const std::vector<std::string>& problems) {
   std::string text;
   for (const std::string& problem : problems) text += "\n  " + problem;
   return text;
@@ -130,8 +130,8 @@ std::string Judged(const DrawnRun& drawn, std::uint64_t worldSeed, const std::st
   std::string wrong;
   if (run.completed != drawn.completes)
     wrong += std::string("\n  the version-up ") + (run.completed ? "completed" : "did not complete");
-  wrong += Listed(drawn.completes ? run.problems : Unexplained(run, EndedEarly));
-  wrong += Listed(run.windowProblems);
+  wrong += Indented(drawn.completes ? run.problems : Unexplained(run, EndedEarly));
+  wrong += Indented(run.windowProblems);
   if (run.backlogMax > BacklogLimit)
     wrong += "\n  " + std::to_string(run.backlogMax) + " bytes on their way at once";
   return wrong;

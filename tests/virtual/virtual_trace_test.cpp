@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string Box(const char* caption, const char* text) { return std::string(caption) + "|" + text; }
-
-std::string Listed(const std::vector<std::string>& problems) {
-  std::string text;
-  for (const std::string& problem : problems) text += problem + "\n";
-  return text;
-}
-
 bool HoldsInOrder(const std::string& text, const std::vector<std::string>& parts) {
   std::size_t at = 0;
   for (const std::string& part : parts) {
@@ -46,7 +38,7 @@ const ReplayCase ReplayCases[] = {
       " tx 115200 AAT*VER2\\r\n", " tx 115200 :", " speed 38400\n", " tx 38400 AAT&F&WI5\\r\n",
       " close\n"}},
     {"no answer to the information", {"--no-info"}, false,
-     {Box(text::CaptionStatus, text::CheckPower)},
+     {BoxText(text::CaptionStatus, text::CheckPower)},
      {" tx 38400 AATI5\\r\n", " tx 38400 AATI5\\r\n", " close\n"}},
 };
 

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string Box(const char* caption, const char* text) { return std::string(caption) + "|" + text; }
-
-std::string Listed(const std::vector<std::string>& problems) {
-  std::string text;
-  for (const std::string& problem : problems) text += problem + "\n";
-  return text;
-}
-
 // A run that ends before the images are in leaves the parts short of them.
 const std::vector<std::string> EndedEarly = {"differs from the expected image", " lines received"};
 
@@ -45,20 +37,20 @@ const Scenario Scenarios[] = {
      {text::ModelConfirmed, text::Upgrading, text::CheckingVersion, text::Completed}, {}, 1, true},
     {"loader already active", {"--loader-active", "--expect-final-check"}, {}, true, {},
      {text::Upgrading, text::Completed}, {text::ModelConfirmed}, 0, true},
-    {"wrong model", {"--wrong-model"}, {}, false, {Box(text::CaptionError, text::WrongModel)},
+    {"wrong model", {"--wrong-model"}, {}, false, {BoxText(text::CaptionError, text::WrongModel)},
      {text::CheckingPower}, {text::ModelConfirmed, text::Upgrading}, 1, false},
     {"no answer to either identification", {"--no-answer"}, {}, false,
-     {Box(text::CaptionStatus, text::CheckConnection)}, {}, {text::ModelConfirmed}, 2, false},
+     {BoxText(text::CaptionStatus, text::CheckConnection)}, {}, {text::ModelConfirmed}, 2, false},
     {"wrong model on the second try is accepted", {"--no-first-identify", "--wrong-model"}, {},
-     true, {Box(text::CaptionStatus, text::CheckConnection)}, {text::ModelConfirmed, text::Completed},
+     true, {BoxText(text::CaptionStatus, text::CheckConnection)}, {text::ModelConfirmed, text::Completed},
      {}, 2, true},
     {"information answered on the retry", {"--no-info-once"}, {}, true,
-     {Box(text::CaptionStatus, text::CheckPower)}, {text::Completed}, {}, 1, true},
+     {BoxText(text::CaptionStatus, text::CheckPower)}, {text::Completed}, {}, 1, true},
     {"no answer to the information", {"--no-info"}, {}, false,
-     {Box(text::CaptionStatus, text::CheckPower)}, {text::ModelConfirmed}, {text::Upgrading}, 1,
+     {BoxText(text::CaptionStatus, text::CheckPower)}, {text::ModelConfirmed}, {text::Upgrading}, 1,
      false},
     {"no answer to the final check", {"--no-final-check"}, {}, false,
-     {Box(text::CaptionStatus, text::VersionUnconfirmed)}, {text::CheckingVersion},
+     {BoxText(text::CaptionStatus, text::VersionUnconfirmed)}, {text::CheckingVersion},
      {text::Completed}, 1, true},
     {"prompts split, delayed, after NUL bytes and chatter",
      {"--split-prompts", "3", "--prompt-delay", "700", "--nul-prompts", "--chatter", "2000",
@@ -66,17 +58,17 @@ const Scenario Scenarios[] = {
      {}, true, {}, {text::Completed}, {}, 1, true},
     {"Esc answered no", {"--expect-final-check"}, {30, false, false}, true, {}, {text::Completed},
      {}, 1, true},
-    {"Esc answered yes", {}, {30, false, true}, false, {Box(text::CaptionAborted, text::Aborted)},
+    {"Esc answered yes", {}, {30, false, true}, false, {BoxText(text::CaptionAborted, text::Aborted)},
      {text::Upgrading}, {text::CheckingVersion}, 1, false},
     {"the close box answered yes", {}, {60, true, true}, false, {}, {text::Upgrading},
      {text::CheckingVersion}, 1, false},
     {"the line hangs up during the upload", {"--hangup-after", "3000"}, {}, false, {"line lost"},
      {text::Upgrading}, {text::CheckingVersion}, 1, false},
     {"the device vanishes at the information", {"--vanish-on", "AATI5"}, {}, false,
-     {Box(text::CaptionStatus, text::CheckPower)}, {text::ModelConfirmed}, {text::Upgrading}, 1,
+     {BoxText(text::CaptionStatus, text::CheckPower)}, {text::ModelConfirmed}, {text::Upgrading}, 1,
      false},
     {"the device vanishes at the final check", {"--vanish-on", "AAT&F&WI5"}, {}, false,
-     {Box(text::CaptionStatus, text::VersionUnconfirmed)}, {text::CheckingVersion},
+     {BoxText(text::CaptionStatus, text::VersionUnconfirmed)}, {text::CheckingVersion},
      {text::Completed}, 1, true},
 };
 
@@ -150,7 +142,7 @@ TEST(VirtualUpload, ASilentLoaderWaitsUntilTheUserStops) {
   EXPECT_GE(run.frontEnd.stopAtNs - run.frontEnd.windowOpenedAtNs, 60000 * world::NsPerMs);
   EXPECT_TRUE(run.frontEnd.uploadStatuses.empty()) << "the erase was never confirmed";
   EXPECT_EQ(run.frontEnd.messages,
-            (std::vector<std::string>{Box(text::CaptionAborted, text::Aborted)}));
+            (std::vector<std::string>{BoxText(text::CaptionAborted, text::Aborted)}));
 }
 
 // An image the program cannot open stops the upload after the ones before it: nothing
@@ -172,7 +164,7 @@ TEST(VirtualUpload, AMissingImageStopsTheUploadUnfinished) {
                        std::string(text::UploadDone)),
             0);
   EXPECT_EQ(run.frontEnd.messages,
-            (std::vector<std::string>{Box(text::CaptionAborted, text::Aborted)}));
+            (std::vector<std::string>{BoxText(text::CaptionAborted, text::Aborted)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, VirtualVersionUp, ::testing::ValuesIn(Scenarios), NamedCase());
