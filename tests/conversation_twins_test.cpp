@@ -2,10 +2,11 @@
 // on the real clock, as a user runs it, and the tool's command in the virtual world. Both
 // are traced, and the traces must tell the same conversation: the port opened, set and
 // closed alike, the same commands and lines in the same order at the same speeds, the same
-// answers byte for byte, the same statuses. The virtual world's waits are exact, the real
-// ones can only run over: each real wait before a command is at least the virtual one.
-// Real time, because this case is what shows that the world's twins of the OS seams
-// behave as the real ones do.
+// answers byte for byte, the same statuses. The real run's waits are judged by the
+// simulator's report, from below (a read may split an answer anywhere, so no wait is
+// compared between the two); the virtual run's are judged exactly elsewhere. Real time,
+// because this case is what shows that the world's twins of the OS seams behave as the
+// real ones do.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,20 +25,17 @@
 
 namespace {
 
-struct TraceEntry {
-  long long micros;
-  std::string text;  // what follows the time: "tx 38400 AATE\r", "speed 115200", ...
-};
-
-std::vector<TraceEntry> ReadTrace(const std::string& path) {
-  std::vector<TraceEntry> entries;
+// The trace's entries without their times: "tx 38400 AATE\r", "speed 115200", ...
+std::vector<std::string> ReadTrace(const std::string& path) {
+  std::vector<std::string> entries;
   std::istringstream lines(ReadWholeFile(path));
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
-    TraceEntry entry;
-    if (!(fields >> entry.micros)) continue;
-    std::getline(fields >> std::ws, entry.text);
+    long long micros = 0;
+    std::string entry;
+    if (!(fields >> micros)) continue;
+    std::getline(fields >> std::ws, entry);
     entries.push_back(entry);
   }
   return entries;
@@ -61,16 +59,16 @@ bool ProgramsOwn(const std::string& text) {
   return false;
 }
 
-Told Tell(const std::vector<TraceEntry>& entries) {
+Told Tell(const std::vector<std::string>& entries) {
   Told told;
-  for (const TraceEntry& entry : entries) {
-    if (Starts(entry.text, "rx ")) {
-      std::size_t bytes = entry.text.find(' ', 3);
-      told.received += entry.text.substr(bytes + 1);
-    } else if (Starts(entry.text, "status ")) {
-      told.statuses.push_back(entry.text.substr(7));
-    } else if (!ProgramsOwn(entry.text)) {
-      told.events.push_back(Starts(entry.text, "open ") ? "open" : entry.text);
+  for (const std::string& entry : entries) {
+    if (Starts(entry, "rx ")) {
+      std::size_t bytes = entry.find(' ', 3);
+      told.received += entry.substr(bytes + 1);
+    } else if (Starts(entry, "status ")) {
+      told.statuses.push_back(entry.substr(7));
+    } else if (!ProgramsOwn(entry)) {
+      told.events.push_back(Starts(entry, "open ") ? "open" : entry);
     }
   }
   return told;
@@ -83,29 +81,15 @@ std::string Joined(const std::vector<std::string>& events, std::size_t from) {
   return text;
 }
 
-// Each command's wait: from the port's entry before it to the command, in microseconds.
-std::vector<std::pair<std::string, long long>> CommandWaits(const std::vector<TraceEntry>& entries) {
-  std::vector<std::pair<std::string, long long>> waits;
-  long long last = -1;
-  for (const TraceEntry& entry : entries) {
-    const std::string& text = entry.text;
-    if (Starts(text, "status ") || ProgramsOwn(text)) continue;
-    if (last >= 0 && Starts(text, "tx ") && text.find(" :") == std::string::npos)
-      waits.emplace_back(text, entry.micros - last);
-    last = entry.micros;
-  }
-  return waits;
-}
-
 std::string TracePath(const char* world) {
   return "/tmp/kt90-twins-" + std::to_string(::getpid()) + "-" + world;
 }
 
 // The real trace starts with the program's own lines (its version, its options) that the
 // command in the virtual world does not write: both are compared from the port's opening.
-std::vector<TraceEntry> FromOpen(std::vector<TraceEntry> entries) {
+std::vector<std::string> FromOpen(std::vector<std::string> entries) {
   std::size_t open = 0;
-  while (open < entries.size() && !Starts(entries[open].text, "open ")) ++open;
+  while (open < entries.size() && !Starts(entries[open], "open ")) ++open;
   entries.erase(entries.begin(), entries.begin() + static_cast<long>(open));
   return entries;
 }
@@ -127,8 +111,8 @@ TEST(ConversationTwins, APseudoTerminalAndTheVirtualWorldTellTheSameVersionUp) {
   VirtualRun world = RunVirtualVersionUp({"--expect-final-check"}, {}, {}, 0, virtualPath);
   EXPECT_TRUE(world.completed);
 
-  std::vector<TraceEntry> realTrace = FromOpen(ReadTrace(realPath));
-  std::vector<TraceEntry> virtualTrace = FromOpen(ReadTrace(virtualPath));
+  std::vector<std::string> realTrace = FromOpen(ReadTrace(realPath));
+  std::vector<std::string> virtualTrace = FromOpen(ReadTrace(virtualPath));
   ::unlink(realPath.c_str());
   ::unlink(virtualPath.c_str());
   ASSERT_GT(virtualTrace.size(), 13257u);
@@ -140,15 +124,6 @@ TEST(ConversationTwins, APseudoTerminalAndTheVirtualWorldTellTheSameVersionUp) {
   EXPECT_EQ(Joined(realTold.events, shared), Joined(virtualTold.events, shared));
   EXPECT_EQ(realTold.received, virtualTold.received);
   EXPECT_EQ(realTold.statuses, world.frontEnd.statuses);
-
-  auto realWaits = CommandWaits(realTrace);
-  auto virtualWaits = CommandWaits(virtualTrace);
-  ASSERT_EQ(realWaits.size(), virtualWaits.size());
-  ASSERT_GT(virtualWaits.size(), 8u);
-  for (std::size_t i = 0; i < realWaits.size(); ++i)
-    EXPECT_GE(realWaits[i].second, virtualWaits[i].second - 2000)
-        << realWaits[i].first << ": real " << realWaits[i].second << " us, virtual "
-        << virtualWaits[i].second << " us";
 }
 
 }  // namespace
