@@ -82,9 +82,11 @@ alone() {
 
 # virtual_cases FLAVOUR: the flavour's cases in the virtual world (label virtual). Their
 # verdicts hold however busy the machine is, but they keep the cores busy: they run in
-# the background lane, on the cycles the real-time cases leave.
+# the background lane, on the cycles the real-time cases leave. Four at a time: under
+# ThreadSanitizer a case's threads often all wait on each other, and two leave the cores
+# half idle.
 virtual_cases() {
-  ctest_run "$1" "build/logs/ctest-$1-virtual.log" -L virtual -j 2 >"build/logs/virtual-$1.counts"
+  ctest_run "$1" "build/logs/ctest-$1-virtual.log" -L virtual -j 4 >"build/logs/virtual-$1.counts"
 }
 
 # count_suite FLAVOUR: adds what the suite's three runs counted.

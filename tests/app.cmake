@@ -1,8 +1,6 @@
 add_executable(downloader_e2e_test downloader_e2e_test.cpp downloader_firmware_e2e_test.cpp
   downloader_process.cpp)
-target_compile_definitions(downloader_e2e_test PRIVATE
-  KT90_DOWNLOADER_PATH="$<TARGET_FILE:kt90rx-downloader>"
-  KT90_UART_MODEL_PATH="$<TARGET_FILE:uart_driver_model>"
+set_property(SOURCE downloader_firmware_e2e_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   KT90_FIRMWARE_DIR="${KT90_FIRMWARE_DIR}"
   KT90_PYTHON="${Python3_EXECUTABLE}"
   KT90_STANDIN_GENERATOR="${CMAKE_SOURCE_DIR}/tools/make_standin_firmware.py")
@@ -22,8 +20,6 @@ gtest_discover_tests(key_reader_test)
 foreach(suite downloader_trace_test downloader_keys_test
         downloader_port_settings_test downloader_find_test)
   add_executable(${suite} ${suite}.cpp downloader_process.cpp)
-  target_compile_definitions(${suite} PRIVATE
-    KT90_DOWNLOADER_PATH="$<TARGET_FILE:kt90rx-downloader>")
   target_link_libraries(${suite} PRIVATE kt90core kt90simprocess GTest::gtest_main util)
   add_dependencies(${suite} kt90rx-downloader)
 endforeach()
@@ -36,9 +32,6 @@ target_sources(downloader_find_test PRIVATE pty_pair.cpp)
 
 # An upload stopped on a line paced at its true rate, under the driver model.
 add_executable(downloader_abort_test downloader_abort_test.cpp downloader_process.cpp)
-target_compile_definitions(downloader_abort_test PRIVATE
-  KT90_DOWNLOADER_PATH="$<TARGET_FILE:kt90rx-downloader>"
-  KT90_UART_MODEL_PATH="$<TARGET_FILE:uart_driver_model>")
 target_link_libraries(downloader_abort_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_abort_test kt90rx-downloader uart_driver_model)
 # The queue's depth is read from the simulator's side, which a simulator kept from the

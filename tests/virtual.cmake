@@ -59,8 +59,6 @@ gtest_discover_tests(virtual_probe_test ${KT90_VIRTUAL})
 # time, so not labelled virtual.
 add_executable(conversation_twins_test conversation_twins_test.cpp downloader_process.cpp)
 target_include_directories(conversation_twins_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(conversation_twins_test PRIVATE
-  KT90_DOWNLOADER_PATH="$<TARGET_FILE:kt90rx-downloader>")
 target_link_libraries(conversation_twins_test PRIVATE kt90virtualcore kt90simprocess
   GTest::gtest_main util)
 add_dependencies(conversation_twins_test kt90rx-downloader)
