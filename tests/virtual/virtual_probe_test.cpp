@@ -8,6 +8,7 @@
 
 #include "case_name.h"
 #include "virtual_run.h"
+#include "world.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(OnePort, VirtualProbeVerdict, ::testing::ValuesIn(Probe
 
 // The 800 ms before AATE and the 1000 ms before AATI2, each a millisecond short.
 TEST(VirtualProbeTeeth, EachPauseAMillisecondShortIsNoticed) {
+  // A sleep is bent by its place among all the threads' sleeps, which threads running
+  // side by side ask for in the host's order.
+  if (world::FreeRunning()) GTEST_SKIP() << "threads running side by side take the host's order";
   std::vector<std::uint32_t> sleeps = RunVirtualProbe({}).sleeps;
   for (std::uint32_t pause : {800u, 1000u}) {
     auto at = std::find(sleeps.begin(), sleeps.end(), pause);

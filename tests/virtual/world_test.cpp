@@ -1,9 +1,9 @@
 // The virtual world itself: time that jumps, threads one at a time, and the two ways a
 // run can go wrong that the world must name rather than hang on.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,15 +11,23 @@
 
 namespace {
 
+// The calling thread's CPU time: the bound of the cases' spinning loops, so that a machine
+// that leaves them few cycles only makes them slower.
+double ThreadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A world that waited for real would not come back from this sleep before the case's
+// time limit.
 TEST(VirtualWorld, TimeJumpsWhenEveryThreadWaits) {
-  auto started = std::chrono::steady_clock::now();
   world::Ns woke = -1;
   world::Run("main", [&woke] {
     world::Park(3600 * world::NsPerMs * 999, world::WakeOn::Time, "a long sleep");
     woke = world::Now();
   });
   EXPECT_EQ(woke, 3600 * world::NsPerMs * 999);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 // Each thread appends its mark, sleeping between: the log is the order the world ran
@@ -69,8 +77,7 @@ TEST(VirtualWorldDeathTest, AThreadSpinningOutsideTheSeamsIsNamed) {
       {
         world::SetWatchdogSeconds(1);
         world::Run("spinner", [] {
-          auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-          while (std::chrono::steady_clock::now() < until) {
+          while (ThreadCpuSeconds() < 30) {
           }
         });
       },
@@ -83,8 +90,8 @@ TEST(VirtualWorld, ThreadsRunSideBySideWhereTheyRunFreely) {
   if (!world::FreeRunning()) GTEST_SKIP() << "one thread at a time outside ThreadSanitizer";
   std::atomic<bool> first{false}, second{false};
   auto awaitMark = [](const std::atomic<bool>& mark) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!mark.load() && std::chrono::steady_clock::now() < until) {
+    double until = ThreadCpuSeconds() + 10;
+    while (!mark.load() && ThreadCpuSeconds() < until) {
     }
     return mark.load();
   };
