@@ -29,7 +29,7 @@ release_packages=(
   help2man lintian man-db dpkg-dev file unzip
 )
 tests_packages+=("${release_packages[@]}")
-vm_packages=(qemu-system-x86 busybox-static)
+vm_packages=(qemu-system-x86 busybox-static e2fsprogs)
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo

@@ -61,12 +61,12 @@ judge_proof() {
 }
 
 # A prefix takes two minutes to make here, so the first boot leaves its own in the results
-# folder, for the Wine and the scenarios script it was made with, and the host keeps it
-# in the machine's cache. Later boots run in it through the host's root, where the
-# overlay keeps their writes from the host.
+# folder, for the Wine and the recipe (tests/wine/prefix.sh) it was made with, and the
+# host keeps it in the machine's cache. Later boots run in it on the disk the host gives
+# them (/run/kept-prefix, see tests/vm/init), whose writes QEMU keeps from the host.
 prefix_key() {
   { dpkg-query -W -f '${Package} ${Version}\n' wine wine32:i386 wine64
-    sha256sum <"$REPO/tests/wine/run.sh"; } | sha256sum | cut -d ' ' -f 1
+    sha256sum <"$REPO/tests/wine/prefix.sh"; } | sha256sum | cut -d ' ' -f 1
 }
 
 keep_prefix() {
@@ -79,8 +79,9 @@ main() {
   mkdir -p "$PROOF" "$RESULTS/wine" "$HOME"
   local key existing=""
   key=$(prefix_key)
-  if [ "$(cat "$CACHE/wineprefix.key" 2>/dev/null)" = "$key" ]; then
-    existing=$CACHE/wineprefix
+  if [ -d /run/kept-prefix/drive_c ] &&
+    [ "$(cat "$CACHE/wineprefix.key" 2>/dev/null)" = "$key" ]; then
+    existing=/run/kept-prefix
     echo "guest: the Wine prefix of an earlier boot, from $CACHE"
   fi
   watch_program &

@@ -10,8 +10,8 @@
 #   OUT_DIR   receives the guest's initramfs, its console log and the scenarios' files
 #             (wine/)
 # The Wine prefix the first boot makes is kept for the machine in KT90_VM_CACHE (by
-# default /var/cache/kt90rx-downloader/vm), outside any clone: later boots, from any clone,
-# run in it as long as Wine and the scenarios script are the same.
+# default /var/cache/kt90rx-downloader/vm), outside any clone, as an ext4 image: later
+# boots, from any clone, run in it as long as Wine and tests/wine/prefix.sh are the same.
 # Prints the scenarios' check lines, the guest's proof that the program ran as a 32-bit
 # process, the stage's times, and closes with "N passed, M failed" (the proof counts as
 # one). WINE_SCENARIOS="name ..." as for tests/wine/run.sh; by default the whole
@@ -33,8 +33,9 @@ KERNEL_DIR=$REPO/build/vm/kernel
 CACHE=${KT90_VM_CACHE:-/var/cache/kt90rx-downloader/vm}
 # The guest's whole run takes about five minutes; a hung guest is stopped.
 GUEST_LIMIT_S=1800
-# The guest's modules: virtio's PCI transport, 9p over it, and the overlay.
-MODULES="virtio_pci 9pnet_virtio 9p overlay"
+# The guest's modules: virtio's PCI transport, 9p over it, the overlay, and the disk and
+# file system of the kept Wine prefix (ext4 asks for crc32c by name alone).
+MODULES="virtio_pci 9pnet_virtio 9p overlay virtio_blk crc32c_generic ext4"
 
 # The initramfs: busybox, the init script, and the modules with what they depend on.
 make_initramfs() {
@@ -60,8 +61,12 @@ make_initramfs() {
 }
 
 # TCG on both cores. SMAP is off: QEMU 7.2's TCG with it on oopses the guest kernel at a
-# 32-bit process's first iret back to user mode.
+# 32-bit process's first iret back to user mode. The kept prefix is the guest's disk, its
+# writes kept apart by QEMU (snapshot) and dropped at the end.
 boot_guest() {
+  local disk=()
+  [ -f "$CACHE/wineprefix.img" ] &&
+    disk=(-drive "file=$CACHE/wineprefix.img,format=raw,if=virtio,snapshot=on")
   timeout "$GUEST_LIMIT_S" qemu-system-x86_64 \
     -nodefaults -no-user-config -no-reboot -display none -serial stdio \
     -accel tcg,thread=multi -cpu max,smap=off -smp 2 -m 4096 \
@@ -69,7 +74,7 @@ boot_guest() {
     -append "console=ttyS0 loglevel=3 panic=-1 kt90_run=\"$REPO/tests/vm/guest.sh\" kt90_repo=\"$REPO\"" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$REPO,mount_tag=project,security_model=none,readonly=on,multidevs=remap" \
-    -virtfs "local,path=$OUT,mount_tag=results,security_model=none" </dev/null
+    -virtfs "local,path=$OUT,mount_tag=results,security_model=none" "${disk[@]}" </dev/null
 }
 
 # The console as it comes, each step's time taken from it: the guest's first words, the
@@ -101,11 +106,18 @@ lap() {
   mark=$EPOCHREALTIME
 }
 
-# A prefix the guest made and left in the results moves to the machine's cache.
+# A prefix the guest made and left in the results goes to the machine's cache as an ext4
+# image: a disk reads its many small files far faster than the 9p share does.
 keep_prefix() {
   [ -f "$OUT/wineprefix.key" ] || return 0
-  rm -rf "$CACHE/wineprefix" "$CACHE/wineprefix.key"
-  mv "$OUT/wineprefix" "$CACHE/wineprefix" && mv "$OUT/wineprefix.key" "$CACHE/wineprefix.key"
+  rm -rf "$CACHE/wineprefix" "$CACHE/wineprefix.img" "$CACHE/wineprefix.key"
+  local megabytes
+  megabytes=$(du -sm "$OUT/wineprefix" | cut -f 1)
+  mkfs.ext4 -q -F -L kt90prefix -d "$OUT/wineprefix" "$CACHE/wineprefix.img.new" \
+    "$((megabytes * 5 / 4 + 64))M" &&
+    mv "$CACHE/wineprefix.img.new" "$CACHE/wineprefix.img" &&
+    mv "$OUT/wineprefix.key" "$CACHE/wineprefix.key"
+  rm -rf "$OUT/wineprefix" "$CACHE/wineprefix.img.new"
 }
 
 main() {

@@ -1,17 +1,22 @@
 // kt90rx-wine-driver: steers the Windows program from another process in the same Wine
-// prefix, one action per run, for tests/wine/run.sh. Windows are found by their exact
-// caption, controls by id. Texts are read with InternalGetWindowText, which does not wait
+// prefix, for tests/wine/run.sh: one action per run, or with `serve`, one action per line
+// of standard input, so that a scenario does not start a Wine process for each (seconds
+// apiece under an emulated CPU). Windows are found by their exact caption, controls by id. Texts are read with InternalGetWindowText, which does not wait
 // for the program's UI thread (it may be busy talking to the adapter); the few messages
 // that must reach that thread go with a time-out, and presses are posted, so the driver
 // never hangs on the program.
 //
-// Exit status: 0 done, 1 not as expected (or not in time), 2 usage.
+// Exit status: 0 done, 1 not as expected (or not in time), 2 usage. Under `serve`, a
+// request is the command and its arguments in UTF-8, separated by tabs, on one line; the
+// answer is what the command prints, then a line of the record separator (0x1E) and the
+// status. The driver ends at the end of its input.
 #include <windows.h>
 
 #include <commctrl.h>
 
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -285,15 +290,63 @@ constexpr Command Commands[] = {
     {L"enter", 1, Enter},            {L"selected", 2, Selected},
 };
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-  if (argc >= 2) {
+int Run(int count, wchar_t** words) {
+  if (count >= 1) {
     for (const Command& command : Commands) {
-      if (std::wcscmp(argv[1], command.name) == 0 && argc - 2 == command.arguments)
-        return command.run(argv + 2);
+      if (std::wcscmp(words[0], command.name) == 0 && count - 1 == command.arguments)
+        return command.run(words + 1);
     }
   }
   Print(L"usage: kt90rx-wine-driver COMMAND ARGUMENTS (see tests/wine/driver.cpp)");
   return 2;
+}
+
+// One line of standard input, without its line feed; false at the end of the input.
+bool ReadLine(std::string& line) {
+  line.clear();
+  char byte = 0;
+  DWORD got = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &got, nullptr) && got == 1) {
+    if (byte == '\n') return true;
+    line.push_back(byte);
+  }
+  return !line.empty();
+}
+
+std::wstring Wide(const std::string& bytes) {
+  const int size = static_cast<int>(bytes.size());
+  std::wstring text(static_cast<std::size_t>(
+                        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0)),
+                    L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, text.data(), static_cast<int>(text.size()));
+  return text;
+}
+
+int Serve() {
+  std::string line;
+  while (ReadLine(line)) {
+    std::vector<std::wstring> words;
+    std::wstring field;
+    for (wchar_t c : Wide(line)) {
+      if (c == L'\t') {
+        words.push_back(field);
+        field.clear();
+      } else {
+        field.push_back(c);
+      }
+    }
+    words.push_back(field);
+    std::vector<wchar_t*> pointers;
+    for (std::wstring& word : words) pointers.push_back(word.data());
+    const int status = Run(static_cast<int>(pointers.size()), pointers.data());
+    Print(L"\x1e" + std::to_wstring(status));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wcscmp(argv[1], L"serve") == 0) return Serve();
+  return Run(argc - 1, argv + 1);
 }

@@ -191,5 +191,3 @@ scenario_trace_not_writable() {
   done
 }
 
-ALL_SCENARIOS+=" firmware_beside_exe firmware_dropped_folder firmware_japanese_folder"
-ALL_SCENARIOS+=" firmware_bad_folders trace_replay trace_not_writable"

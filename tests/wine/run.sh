@@ -80,8 +80,9 @@ ID_NO=7
 AUTO_CLOSE_MIN_S=3
 AUTO_CLOSE_MAX_S=10
 UPLOAD_LIMIT_S=180
-# From Debian's fonts-wine.
-WINE_MARLETT=/usr/share/wine/fonts/marlett.ttf
+PAUSE_BEFORE_CANCEL_S=2
+# Longer than any wait a driver command is given.
+DRIVER_ANSWER_LIMIT_S=$((UPLOAD_LIMIT_S + 60))
 
 # Checks over the simulator's report `r`.
 ALL_PARTS_MATCH='len(r["parts"]) == 6 and all(p["match"] is True for p in r["parts"]) and r["ok"]'
@@ -153,26 +154,6 @@ start_display() {
   export DISPLAY=":$(head -n 1 "$OUT/display")"
 }
 
-registry_settings() {
-  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-  # Ports listed here are left alone by the mount manager, so the machine's own serial
-  # ports go to COM100 and up and the scenarios own COM1..COM99.
-  printf '[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
-  local i font
-  for i in $(seq 1 99); do printf '"COM%d"=""\r\n' "$i"; done
-  # Without a window manager Wine draws the caption bars itself, so screenshots show them;
-  # unmanaged, it does not wait about 2 s for a window manager after every window closes,
-  # time that would otherwise land in the program's pauses on the wire.
-  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n"Managed"="N"\r\n'
-  printf '\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
-  for font in "ＭＳ Ｐゴシック" "MS PGothic" "MS UI Gothic" "ＭＳ ゴシック" "MS Gothic"; do
-    printf '"%s"="IPAPGothic"\r\n' "$font"
-  done
-  # The DPI Wine gives every program, as winecfg sets it.
-  printf '\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"LogPixels"=dword:%08x\r\n' \
-    "${WINE_DPI:-96}"
-}
-
 make_prefix() {
   # Wine's own errors stay on, into the logs: they explain a program that did not start.
   export WINEPREFIX=${WINE_EXISTING_PREFIX:-$OUT/wineprefix}
@@ -181,14 +162,7 @@ make_prefix() {
   unset LC_ALL
   local setup_log="$OUT/wineboot.log"
   if [ -z "${WINE_EXISTING_PREFIX:-}" ]; then
-    rm -rf "$WINEPREFIX"
-    "$WINE" wineboot --init </dev/null >"$setup_log" 2>&1 || return 1
-    # The caption buttons' glyphs; this Wine finds its own fonts only in the prefix.
-    [ -f "$WINE_MARLETT" ] && cp "$WINE_MARLETT" "$WINEPREFIX/drive_c/windows/Fonts/"
-    registry_settings | iconv -f UTF-8 -t UTF-16 >"$OUT/settings.reg"
-    "$WINE" regedit /S "$OUT/settings.reg" </dev/null >>"$setup_log" 2>&1 || return 1
-    "$WINESERVER" -k
-    "$WINESERVER" -w
+    new_prefix "$setup_log" || return 1
   fi
   # The mount manager redoes its links at every server start: one persistent server,
   # and a first program that waits for the mount manager, before the links go down.
@@ -306,17 +280,35 @@ end_scenario() {
   scenario_ports=()
 }
 
-# Wine may start helper processes (the desktop's explorer.exe) from any of its programs,
-# and they inherit its standard output; through a file, not a pipe, so that `$(driver ...)`
-# does not wait for those helpers to end.
+# One driver for the whole run, steered through two FIFOs (see tests/wine/driver.cpp): a
+# Wine process costs a tenth of a second to start here and seconds in the QEMU guest.
+start_driver() {
+  rm -f "$OUT/driver.in" "$OUT/driver.out"
+  mkfifo "$OUT/driver.in" "$OUT/driver.out" || return 1
+  "$WINE" "$DRIVER" serve <"$OUT/driver.in" >"$OUT/driver.out" 2>>"$OUT/driver.err" &
+  started_pids+=($!)
+  exec {DRIVER_IN}>"$OUT/driver.in" {DRIVER_OUT}<"$OUT/driver.out"
+}
+
+# driver COMMAND ARGUMENTS...: prints what the command printed, returns its status. A
+# driver that has ended or stopped answering fails the call: at once, or, where a helper
+# Wine started from it (the desktop's explorer.exe) still holds the FIFO open, after the
+# read's time limit.
 driver() {
-  local status
+  local line status=""
   # After Wine failed to start the program there is no window to wait for.
   [ -n "${WINE_START_FAILED:-}" ] && return 1
-  "$WINE" "$DRIVER" "$@" </dev/null >"$OUT/driver.out" 2>>"$OUT/driver.err"
-  status=$?
-  cat "$OUT/driver.out"
-  return $status
+  # In a subshell: a driver that has ended takes it down with SIGPIPE, not the run.
+  (IFS=$'\t'; printf '%s\n' "$*") >&"$DRIVER_IN" 2>/dev/null || return 1
+  while IFS= read -r -t "$DRIVER_ANSWER_LIMIT_S" -u "$DRIVER_OUT" line; do
+    if [ "${line:0:1}" = $'\x1e' ]; then
+      status=${line:1}
+      break
+    fi
+    printf '%s\n' "$line"
+  done
+  [ -n "$status" ] || { echo "the driver did not answer"; return 1; }
+  return "$status"
 }
 
 press_version_up() { check "Version-up is pressed" driver click "$MAIN" $ID_VERSION_UP; }
@@ -380,8 +372,10 @@ r = json.load(open(sys.argv[1]))
 sys.exit(0 if eval(sys.argv[2]) else 1)' "$OUT/$1.json" "$2"
 }
 
+seconds_since() { python3 -c "print(round($EPOCHREALTIME - $1, 1))"; }
+
 run_scenario() {
-  local attempt
+  local attempt started=$EPOCHREALTIME
   for attempt in 1 2; do
     log "scenario: $1"
     scenario_failed=0
@@ -392,6 +386,7 @@ run_scenario() {
     [ "$attempt" -eq 1 ] &&
       log "  note  Wine failed before the program's first window ($WINE_START_FAILED): $1 starts once more"
   done
+  log "  time  $(seconds_since "$started") s"
   if [ "$scenario_failed" -eq 0 ]; then
     passed=$((passed + 1))
   else
@@ -497,6 +492,11 @@ scenario_paced_escape_abort() {
   add_paced_adapter paced_escape_abort 3 || { scenario_failed=1; return; }
   start_program paced_escape_abort
   escape_abort_at paced_escape_abort 5
+  # Under Wine a write returns once the pseudo-terminal holds the bytes, not once they have
+  # left as on Windows, and Cancel puts the port's own speed back as the program ends: a
+  # person's pause before it lets the line carry what is held at the speed it was sent at
+  # (half a second was enough in every run here).
+  sleep "$PAUSE_BEFORE_CANCEL_S"
   end_scenario
   check "the adapter took lines of the first image" report_says paced_escape_abort \
     'r["parts"][0]["lines"] > 0'
@@ -659,13 +659,18 @@ scenario_stand_in_refused() {
 
 # --- main ----------------------------------------------------------------------------
 
-ALL_SCENARIOS="happy_path auto_close wrong_model escape_abort paced_escape_abort"
-ALL_SCENARIOS+=" port_above_nine stand_in_refused"
-ALL_SCENARIOS+=" code_page_1252 second_version_up"
-ALL_SCENARIOS+=" auto_detect auto_detect_none auto_detect_several"
 STAND_IN_DIGESTS=$(realpath "$(dirname "$0")/../../resources/firmware/standin.sha256")
+# shellcheck source=tests/wine/prefix.sh
+source "$(dirname "$0")/prefix.sh"
 # shellcheck source=tests/wine/firmware_scenarios.sh
 source "$(dirname "$0")/firmware_scenarios.sh"
+# Longest first (as measured on the x86_64 twin), so that runs side by side, each taking
+# the next one left, end close together.
+ALL_SCENARIOS="trace_replay auto_detect firmware_beside_exe firmware_dropped_folder"
+ALL_SCENARIOS+=" port_above_nine firmware_japanese_folder code_page_1252 auto_close happy_path"
+ALL_SCENARIOS+=" second_version_up escape_abort firmware_bad_folders paced_escape_abort"
+ALL_SCENARIOS+=" auto_detect_none auto_detect_several wrong_model trace_not_writable"
+ALL_SCENARIOS+=" stand_in_refused"
 
 # claim SCENARIO: true when this run is to run it; mkdir makes the claim atomic.
 claim() { [ -z "${WINE_CLAIMS:-}" ] || mkdir "$WINE_CLAIMS/$1" 2>/dev/null; }
@@ -682,8 +687,11 @@ main() {
   local chosen=" ${WINE_SCENARIOS:-$ALL_SCENARIOS} "
   for scenario in ${WINE_SKIP:-}; do chosen=${chosen// $scenario / }; done
   choose_wine
+  local started=$EPOCHREALTIME
   start_display || { echo "$0: Xvfb did not start" >&2; exit 1; }
   make_prefix || { echo "$0: no Wine prefix (see $OUT/wineboot.log)" >&2; exit 1; }
+  start_driver || { echo "$0: the driver did not start" >&2; exit 1; }
+  log "display and Wine prefix: $(seconds_since "$started") s"
   for scenario in $chosen; do
     declare -F "scenario_$scenario" >/dev/null || { echo "$0: no scenario $scenario" >&2; exit 2; }
   done
