@@ -8,16 +8,16 @@
 # busy in two lanes:
 # - the tests, at normal priority: the native suite and its cases that judge timing finely
 #   (one at a time, see tests/CMakeLists.txt), then the two sanitizer suites side by side
-#   (each from when it is built), the Wine scenarios on this machine, and last the
-#   sanitizer builds' cases that judge timing finely;
+#   (each from when it is built), the Wine scenarios on this machine, the sanitizer
+#   builds' cases that judge timing finely, and last the scenarios in the guest;
 # - everything else, in the background at the idle scheduling class (SCHED_IDLE), which
 #   runs only on cycles the tests leave and gives way the moment one of them wakes: the
 #   builds after the first, the release and its checks, a plain build with Make, the
-#   cases in the virtual world (label virtual: exact whatever the load, but busy), and,
-#   once the tests are down to the cases that run alone and leave most of the machine
-#   idle, the fuzz targets and the scenarios in the guest.
-# Ends with the time each stage took, how busy the machine was meanwhile, and one line
-# "N passed, M failed" over all of it.
+#   cases in the virtual world (label virtual: exact whatever the load, but busy), the
+#   guest's setup, and at the end, beside the guest, the fuzz targets (each for a set
+#   time, on the cycles the guest leaves).
+# Ends with when each stage started, the time it took, how busy the machine was
+# meanwhile, and one line "N passed, M failed" over all of it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build/logs
@@ -28,8 +28,8 @@ run_started=$SECONDS
 # cpu_ticks: the machine's busy and total CPU time so far, in ticks of all cores.
 cpu_ticks() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat; }
 
-# timed NAME COMMAND...: runs COMMAND and notes how long it took and how busy the machine
-# was meanwhile (100% is every core).
+# timed NAME COMMAND...: runs COMMAND and notes when it started, how long it took and how
+# busy the machine was meanwhile (100% is every core).
 timed() {
   local name=$1 started=$SECONDS status busy0 total0 busy1 total1
   shift
@@ -37,7 +37,8 @@ timed() {
   "$@"
   status=$?
   read -r busy1 total1 < <(cpu_ticks)
-  printf '%-36s %5d s  %3d%% busy%s\n' "$name" $((SECONDS - started)) \
+  printf '%-36s at %4d s %5d s  %3d%% busy%s\n' "$name" $((started - run_started)) \
+    $((SECONDS - started)) \
     $(((busy1 - busy0) * 100 / (total1 - total0 + 1))) \
     "$([ $status -eq 0 ] || echo "  (failed)")" >>"$stages"
   return $status
@@ -233,13 +234,11 @@ background_lane() {
   if [ -n "$guest_scenarios" ]; then
     bash scripts/setup.sh vm >build/logs/setup-vm.log 2>&1 && touch build/logs/vm-ready
   fi
-  # The fuzz targets run for a set time, and the guest keeps to time-outs of its own: both
-  # wait for the cases that run alone, which leave them nearly the whole machine.
-  await_file build/logs/reached-tests-alone "$tests_pid"
+  touch build/logs/done-vm
+  # The fuzz targets run for a set time: they wait for the last of the tests, the guest,
+  # whose emulated cores leave some of the machine's idle.
+  await_file build/logs/reached-guest "$tests_pid"
   built fuzz && timed "fuzz" bash scripts/fuzz.sh 20 >build/logs/fuzz.log 2>&1
-  if [ -n "$guest_scenarios" ] && built win32; then
-    timed "wine in the guest (win32)" guest_stage >build/logs/wine-guest.log 2>&1
-  fi
 }
 
 rm -f build/logs/built-* build/logs/done-* build/logs/reached-* build/logs/suite-*.counts build/logs/alone-*.counts \
@@ -305,10 +304,16 @@ fi
 echo "== asan and tsan: the cases that run alone, one build after the other"
 # The virtual cases keep the cores busy even at the idle class: the lone cases wait for them.
 await virtual
-touch build/logs/reached-tests-alone
 for flavour in asan tsan; do
   built "$flavour" && timed "tests alone $flavour" alone "$flavour"
 done
+
+touch build/logs/reached-guest
+if [ -n "$guest_scenarios" ] && built win32; then
+  echo "== win32: Wine in a QEMU guest (the fuzz targets in the background)"
+  await vm
+  timed "wine in the guest (win32)" guest_stage >build/logs/wine-guest.log 2>&1
+fi
 
 echo "== waiting for the background lane"
 wait "$background"

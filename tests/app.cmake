@@ -30,13 +30,17 @@ kt90_program_cases(downloader_find_test WHOLE "DownloaderAutoPortVersionUp.*")
 # Its silent and echoing devices are played on pseudo-terminals.
 target_sources(downloader_find_test PRIVATE pty_pair.cpp)
 
-# An upload stopped on a line paced at its true rate, under the driver model.
-add_executable(downloader_abort_test downloader_abort_test.cpp downloader_process.cpp)
-target_link_libraries(downloader_abort_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
-add_dependencies(downloader_abort_test kt90rx-downloader uart_driver_model)
-# The queue's depth is read from the simulator's side, which a simulator kept from the
-# cores sees deeper: alone.
-gtest_discover_tests(downloader_abort_test PROPERTIES ${KT90_ALONE})
+# An upload stopped on a line paced at its true rate, under the driver model. What it judges
+# is the wire in real time, which the plain build shows; under the sanitizers the stops
+# run in the virtual world's aborts and in the suites' interrupt and SIGTERM cases.
+if(NOT KT90_SANITIZE)
+  add_executable(downloader_abort_test downloader_abort_test.cpp downloader_process.cpp)
+  target_link_libraries(downloader_abort_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
+  add_dependencies(downloader_abort_test kt90rx-downloader uart_driver_model)
+  # The queue's depth is read from the simulator's side, which a simulator kept from the
+  # cores sees deeper: alone.
+  gtest_discover_tests(downloader_abort_test PROPERTIES ${KT90_ALONE})
+endif()
 
 # No file includes a header from a layer above its own (ui, serial, upload, app).
 add_test(NAME include_layers
