@@ -8,14 +8,14 @@
 # busy in two lanes:
 # - the tests, at normal priority: the native suite and its cases that judge timing finely
 #   (one at a time, see tests/CMakeLists.txt), then the two sanitizer suites side by side
-#   (each from when it is built), the Wine scenarios on this machine, the sanitizer
-#   builds' cases that judge timing finely, and last the scenarios in the guest;
+#   (each from when it is built) and their cases that judge timing finely, the Wine
+#   scenarios on this machine, and last the scenarios in the guest;
 # - everything else, in the background at the idle scheduling class (SCHED_IDLE), which
 #   runs only on cycles the tests leave and gives way the moment one of them wakes: the
 #   builds after the first, the release and its checks, a plain build with Make, the
-#   cases in the virtual world (label virtual: exact whatever the load, but busy), the
-#   guest's setup, and at the end, beside the guest, the fuzz targets (each for a set
-#   time, on the cycles the guest leaves).
+#   guest's setup, the cases in the virtual world (label virtual: exact whatever the load,
+#   but busy), and at the end, beside the guest, the fuzz targets (each for a set time, on
+#   the cycles the guest leaves).
 # Ends with when each stage started, the time it took, how busy the machine was
 # meanwhile, and one line "N passed, M failed" over all of it.
 set -uo pipefail
@@ -227,16 +227,15 @@ background_lane() {
     timed "release checks" release_checks >build/logs/release-checks.log 2>&1 &&
     touch build/logs/release-checks-passed
   timed "build plain (Makefiles, Release)" build_plain && touch build/logs/built-plain
-  for flavour in native asan tsan; do
-    built "$flavour" && timed "virtual cases $flavour" virtual_cases "$flavour"
-  done
-  touch build/logs/done-virtual
   if [ -n "$guest_scenarios" ]; then
     bash scripts/setup.sh vm >build/logs/setup-vm.log 2>&1 && touch build/logs/vm-ready
   fi
   touch build/logs/done-vm
+  for flavour in native asan tsan; do
+    built "$flavour" && timed "virtual cases $flavour" virtual_cases "$flavour"
+  done
   # The fuzz targets run for a set time: they wait for the last of the tests, the guest,
-  # whose emulated cores leave some of the machine's idle.
+  # whose emulated cores leave some of the machine idle.
   await_file build/logs/reached-guest "$tests_pid"
   built fuzz && timed "fuzz" bash scripts/fuzz.sh 20 >build/logs/fuzz.log 2>&1
 }
@@ -295,18 +294,16 @@ wine_stage() {
   cat build/logs/wine-1.log build/logs/wine-2.log
 }
 
+echo "== asan and tsan: the cases that run alone, one build after the other"
+for flavour in asan tsan; do
+  built "$flavour" && timed "tests alone $flavour" alone "$flavour"
+done
+
 await "$wine_flavour"
 if built "$wine_flavour" && built native; then
   echo "== $wine_flavour: Wine end-to-end, two runs side by side"
   timed "wine ($wine_flavour)" wine_stage
 fi
-
-echo "== asan and tsan: the cases that run alone, one build after the other"
-# The virtual cases keep the cores busy even at the idle class: the lone cases wait for them.
-await virtual
-for flavour in asan tsan; do
-  built "$flavour" && timed "tests alone $flavour" alone "$flavour"
-done
 
 touch build/logs/reached-guest
 if [ -n "$guest_scenarios" ] && built win32; then
