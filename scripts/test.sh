@@ -231,13 +231,16 @@ background_lane() {
     bash scripts/setup.sh vm >build/logs/setup-vm.log 2>&1 && touch build/logs/vm-ready
   fi
   touch build/logs/done-vm
+  # The fuzz targets run for a set time: they wait for the last of the tests, the guest,
+  # whose emulated cores leave some of the machine idle, and not for the virtual cases.
+  {
+    await_file build/logs/reached-guest "$tests_pid"
+    built fuzz && timed "fuzz" bash scripts/fuzz.sh 20 >build/logs/fuzz.log 2>&1
+  } &
   for flavour in native asan tsan; do
     built "$flavour" && timed "virtual cases $flavour" virtual_cases "$flavour"
   done
-  # The fuzz targets run for a set time: they wait for the last of the tests, the guest,
-  # whose emulated cores leave some of the machine idle.
-  await_file build/logs/reached-guest "$tests_pid"
-  built fuzz && timed "fuzz" bash scripts/fuzz.sh 20 >build/logs/fuzz.log 2>&1
+  wait
 }
 
 rm -f build/logs/built-* build/logs/done-* build/logs/reached-* build/logs/suite-*.counts build/logs/alone-*.counts \

@@ -372,7 +372,12 @@ r = json.load(open(sys.argv[1]))
 sys.exit(0 if eval(sys.argv[2]) else 1)' "$OUT/$1.json" "$2"
 }
 
-seconds_since() { python3 -c "print(round($EPOCHREALTIME - $1, 1))"; }
+# seconds_since EPOCHREALTIME_THEN: in tenths, by the shell alone (a process costs a second
+# in the guest).
+seconds_since() {
+  local tenths=$(((${EPOCHREALTIME/[.,]/} - ${1/[.,]/}) / 100000))
+  printf '%d.%d' $((tenths / 10)) $((tenths % 10))
+}
 
 run_scenario() {
   local attempt started=$EPOCHREALTIME
