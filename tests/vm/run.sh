@@ -31,7 +31,8 @@ OUT=$(realpath "$4")
 SCENARIOS=${WINE_SCENARIOS:-happy_path escape_abort stand_in_refused}
 KERNEL_DIR=$REPO/build/vm/kernel
 CACHE=${KT90_VM_CACHE:-/var/cache/kt90rx-downloader/vm}
-# The guest's whole run takes about five minutes; a hung guest is stopped.
+# The guest's whole run takes two to five minutes (the first on a machine, which makes the
+# Wine prefix, the longest); a hung guest is stopped.
 GUEST_LIMIT_S=1800
 # The guest's modules: virtio's PCI transport, 9p over it, the overlay, and the disk and
 # file system of the kept Wine prefix (ext4 asks for crc32c by name alone).

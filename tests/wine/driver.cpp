@@ -152,12 +152,26 @@ int WaitText(Args a) {
   return same ? 0 : 1;
 }
 
+std::wstring EnabledText(HWND control) { return IsWindowEnabled(control) ? L"1" : L"0"; }
+
 // enabled CAPTION ID: prints 1 or 0.
 int Enabled(Args a) {
   HWND control = ControlOf(a[0], a[1]);
   if (!control) return 1;
-  Print(IsWindowEnabled(control) ? L"1" : L"0");
+  Print(EnabledText(control));
   return 0;
+}
+
+// wait-enabled CAPTION ID 0|1 SECONDS: until the control is disabled (0) or enabled (1).
+int WaitEnabled(Args a) {
+  std::wstring seen;
+  bool same = WaitFor(_wtof(a[3]), [&] {
+    HWND control = ControlOf(a[0], a[1]);
+    seen = control ? EnabledText(control) : L"(no such control)";
+    return seen == a[2];
+  });
+  if (!same) Print(L"last seen: " + seen);
+  return same ? 0 : 1;
 }
 
 // click CAPTION ID: presses the button, through the program's own message loop.
@@ -288,6 +302,7 @@ constexpr Command Commands[] = {
     {L"wait-bar", 4, WaitBar},       {L"wait-box", 2, WaitBox},
     {L"answer", 2, Answer},          {L"rect", 1, Rect},
     {L"enter", 1, Enter},            {L"selected", 2, Selected},
+    {L"wait-enabled", 4, WaitEnabled},
 };
 
 int Run(int count, wchar_t** words) {

@@ -411,7 +411,8 @@ scenario_happy_path() {
   check_equal "the first port is selected" "COM3" "$(driver selected "$MAIN" $ID_PORT_LIST)"
   press_version_up
   await_completion $UPLOAD_LIMIT_S
-  check_equal "Version-up is disabled" "0" "$(driver enabled "$MAIN" $ID_VERSION_UP)"
+  # The program shows the completion text, then disables the button.
+  check "Version-up is disabled" driver wait-enabled "$MAIN" $ID_VERSION_UP 0 10
   screenshot happy_path
   window_picture happy_path "$MAIN" main-window
   end_scenario
