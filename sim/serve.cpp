@@ -154,13 +154,16 @@ bool SendBytes(const PtyLink& link, LineClock& clock, bool fast) {
     // What the adapter sends at a speed the tool's port is not at arrives there as garbage.
     buffer[count++] = garbled ? GarbageByte : out.value;
   }
+  // Sent as the write begins: the tool cannot have the bytes earlier, and a simulator held
+  // up after the write must not make the tool's pauses from them look short.
+  Clock::time_point writing = Clock::now();
   ssize_t sent = ::write(link.master, buffer, count);
   if (sent < 0) {
     clock.sendBlocked = errno == EAGAIN;
     return errno == EAGAIN || errno == EINTR;
   }
   if (garbled) Log.garbledOutputBytes += sent;
-  clock.lastSentAt = Clock::now();
+  clock.lastSentAt = writing;
   NotePromptSent(clock, static_cast<std::size_t>(sent));
   NoteUtterancesSent(clock, static_cast<std::size_t>(sent));
   Adapter.outgoing.erase(Adapter.outgoing.begin(), Adapter.outgoing.begin() + sent);
