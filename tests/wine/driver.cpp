@@ -140,17 +140,21 @@ int Text(Args a) {
   return 0;
 }
 
-// wait-text CAPTION ID TEXT SECONDS: until the control's text is exactly TEXT.
-int WaitText(Args a) {
+// Arguments CAPTION ID WANTED SECONDS: until `state` of the control reads WANTED; prints
+// what it last read when it never did.
+int WaitState(Args a, std::wstring (*state)(HWND)) {
   std::wstring seen;
   bool same = WaitFor(_wtof(a[3]), [&] {
     HWND control = ControlOf(a[0], a[1]);
-    seen = control ? WindowText(control) : L"(no such control)";
+    seen = control ? state(control) : L"(no such control)";
     return seen == a[2];
   });
   if (!same) Print(L"last seen: " + seen);
   return same ? 0 : 1;
 }
+
+// wait-text CAPTION ID TEXT SECONDS: until the control's text is exactly TEXT.
+int WaitText(Args a) { return WaitState(a, WindowText); }
 
 std::wstring EnabledText(HWND control) { return IsWindowEnabled(control) ? L"1" : L"0"; }
 
@@ -163,16 +167,7 @@ int Enabled(Args a) {
 }
 
 // wait-enabled CAPTION ID 0|1 SECONDS: until the control is disabled (0) or enabled (1).
-int WaitEnabled(Args a) {
-  std::wstring seen;
-  bool same = WaitFor(_wtof(a[3]), [&] {
-    HWND control = ControlOf(a[0], a[1]);
-    seen = control ? EnabledText(control) : L"(no such control)";
-    return seen == a[2];
-  });
-  if (!same) Print(L"last seen: " + seen);
-  return same ? 0 : 1;
-}
+int WaitEnabled(Args a) { return WaitState(a, EnabledText); }
 
 // click CAPTION ID: presses the button, through the program's own message loop.
 int Click(Args a) {
