@@ -309,6 +309,9 @@ if built "$wine_flavour" && built native; then
 fi
 
 touch build/logs/reached-guest
+# On a machine where nothing has been built yet, the Wine stage can end before the
+# product's build does.
+[ -n "$guest_scenarios" ] && await win32
 if [ -n "$guest_scenarios" ] && built win32; then
   echo "== win32: Wine in a QEMU guest (the fuzz targets in the background)"
   await vm
