@@ -3,8 +3,9 @@
 # clone. Paths under the checkout reach the compiler relative and the build folder is left
 # out of the hash, so that a fresh clone finds what the last one compiled. The
 # reproducible builds map both folders away (-ffile-prefix-map), always to the same names,
-# so those options are left out of the hash too. A source that embeds an absolute path in
-# a definition compiles anew. Sets ccache_found when there is a ccache.
+# so those options are left out of the hash too. The tests' paths into the build and the
+# checkout are in small sources of each build's own (tests/test_paths.cmake), the only
+# ones compiled anew. Sets ccache_found when there is a ccache.
 ccache_found=""
 if command -v ccache >/dev/null; then
   ccache_found=1

@@ -1,10 +1,7 @@
 add_executable(downloader_e2e_test downloader_e2e_test.cpp downloader_firmware_e2e_test.cpp
   downloader_process.cpp)
-set_property(SOURCE downloader_firmware_e2e_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-  KT90_FIRMWARE_DIR="${KT90_FIRMWARE_DIR}"
-  KT90_PYTHON="${Python3_EXECUTABLE}"
-  KT90_STANDIN_GENERATOR="${CMAKE_SOURCE_DIR}/tools/make_standin_firmware.py")
-target_link_libraries(downloader_e2e_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
+target_link_libraries(downloader_e2e_test PRIVATE kt90core kt90simprocess kt90testpaths
+                      GTest::gtest_main util)
 add_dependencies(downloader_e2e_test kt90rx-downloader uart_driver_model)
 kt90_program_cases(downloader_e2e_test
   WHOLE "FirmwareFolder.ItsImages*:DownloaderOnTerminal.EscAnsweredNo*")

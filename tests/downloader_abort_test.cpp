@@ -13,6 +13,7 @@
 
 #include "downloader_process.h"
 #include "sim_process.h"
+#include "test_paths.h"
 #include "texts.h"
 #include "whole_file.h"
 
@@ -80,7 +81,7 @@ SentLines ImageLinesSent(const std::string& trace) {
 
 std::vector<std::string> DriverModel(const std::string& slave, const std::string& counts) {
   std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  return {std::string("LD_PRELOAD=") + KT90_UART_MODEL_PATH, "KT90_MODEL_DEVICE=/dev/ttyKTmodel0",
+  return {std::string("LD_PRELOAD=") + test_paths::UartModel, "KT90_MODEL_DEVICE=/dev/ttyKTmodel0",
           "KT90_MODEL_TARGET=" + slave, "KT90_MODEL_CARRIER=1", "KT90_MODEL_COUNTS=" + counts,
           // The model carries no sanitizer runtime of its own and is loaded ahead of it.
           "ASAN_OPTIONS=" + asan + ":verify_asan_link_order=0"};

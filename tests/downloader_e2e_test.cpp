@@ -11,6 +11,7 @@
 
 #include "downloader_process.h"
 #include "sim_process.h"
+#include "test_paths.h"
 #include "texts.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(DownloaderOnRealDrivers, OpeningALineWithoutCarrierDoesNotWait) {
   SimProcess sim;
   ASSERT_TRUE(StartSim(sim, {"--wrong-model"}));
   const std::string device = "/dev/ttyKTmodel0";
-  ::setenv("LD_PRELOAD", KT90_UART_MODEL_PATH, 1);
+  ::setenv("LD_PRELOAD", test_paths::UartModel, 1);
   ::setenv("KT90_MODEL_DEVICE", device.c_str(), 1);
   ::setenv("KT90_MODEL_TARGET", sim.slavePath.c_str(), 1);
   // The model carries no sanitizer runtime of its own and is loaded ahead of it.

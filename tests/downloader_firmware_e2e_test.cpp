@@ -15,6 +15,7 @@
 #include "firmware_images.h"
 #include "firmware_info.h"
 #include "sim_process.h"
+#include "test_paths.h"
 #include "whole_file.h"
 
 namespace {
@@ -38,7 +39,7 @@ class FirmwareFolder : public ::testing::Test {
   static void SetUpTestSuite() {
     Root = fs::temp_directory_path() / ("kt90-firmware-" + std::to_string(::getpid()));
     fs::create_directories(Root / "canonical");
-    std::string command = std::string(KT90_PYTHON) + " " + KT90_STANDIN_GENERATOR +
+    std::string command = std::string(test_paths::Python) + " " + test_paths::StandinGenerator +
                           " --seed 0x2468ACE1 " + (Root / "canonical").string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (int k = 0; k < ImageCount; ++k) {
@@ -68,7 +69,7 @@ bool NothingReceived(const std::string& report) {
 }
 
 TEST_F(FirmwareFolder, ItsImagesReachTheAdapterByteForByteWithoutTheStandInFlag) {
-  ASSERT_NE(Texts[0], ReadWholeFile(fs::path(KT90_FIRMWARE_DIR) / "UDATA9.hex"));
+  ASSERT_NE(Texts[0], ReadWholeFile(fs::path(test_paths::FirmwareDir) / "UDATA9.hex"));
   fs::path folder = Folder("valid");
   SimProcess sim;
   ASSERT_TRUE(StartSim(sim, {"--expect-dir", (Root / "canonical").string()}));
@@ -133,7 +134,7 @@ TEST_F(FirmwareFolder, VersionSaysWhichSetWouldBeFlashed) {
   const std::string builtIn = FirmwareIsStandIn()
                                   ? "firmware: stand-in images supplied with the build" + warning
                                   : "firmware: images supplied with the build\n";
-  const std::string standIns = KT90_FIRMWARE_DIR;
+  const std::string standIns = test_paths::FirmwareDir;
   const std::string standInFolder = FirmwareIsStandIn()
                                         ? "firmware: stand-in images from " + standIns + warning
                                         : "firmware: images from " + standIns + "\n";
@@ -145,7 +146,7 @@ TEST_F(FirmwareFolder, VersionSaysWhichSetWouldBeFlashed) {
       {{"--version", "--firmware", folder.string()}, folderLine},
       {{"--firmware", folder.string(), "--version"}, folderLine},
       {{"--version"}, builtIn},
-      {{"--version", "--firmware", KT90_FIRMWARE_DIR}, standInFolder},
+      {{"--version", "--firmware", test_paths::FirmwareDir}, standInFolder},
   };
   for (const Case& c : cases) {
     DownloaderRun run = RunDownloader("/nonexistent/ttyKT", {c.arguments, false});
@@ -157,7 +158,7 @@ TEST_F(FirmwareFolder, VersionSaysWhichSetWouldBeFlashed) {
 // Stand-ins flashed into a real adapter leave it without working firmware.
 TEST(StandInConsent, WithoutTheFlagNothingIsSent) {
   if (!FirmwareIsStandIn()) GTEST_SKIP() << "this build carries the vendor's images";
-  const std::vector<std::string> ways[] = {{}, {"--firmware", KT90_FIRMWARE_DIR}};
+  const std::vector<std::string> ways[] = {{}, {"--firmware", test_paths::FirmwareDir}};
   for (const std::vector<std::string>& extra : ways) {
     SimProcess sim;
     ASSERT_TRUE(StartSim(sim, {}));

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "test_paths.h"
+
 namespace {
 
 constexpr int RunLimitSeconds = 240;
@@ -43,7 +45,7 @@ DownloaderRun Collect(int pid, int fd, Act onOutput) {
 
 // In the child: replaces it with the program.
 void ExecDownloader(const std::string& port, const DownloaderArguments& arguments) {
-  std::vector<std::string> args = {KT90_DOWNLOADER_PATH, "--port", port};
+  std::vector<std::string> args = {test_paths::Downloader, "--port", port};
   if (arguments.allowStandIn) args.push_back("--allow-stand-in");
   args.insert(args.end(), arguments.extra.begin(), arguments.extra.end());
   std::vector<char*> argv;

@@ -11,11 +11,7 @@ add_executable(firmware_tests
   "${CMAKE_CURRENT_LIST_DIR}/firmware_validate_test.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/firmware_lines_test.cpp"
   "${_fw_root}/upload/image_lines.cpp")
-set_property(SOURCE "${CMAKE_CURRENT_LIST_DIR}/firmware_set_test.cpp" APPEND PROPERTY
-  COMPILE_DEFINITIONS
-  KT90_TEST_FIRMWARE_DIR="${KT90_FIRMWARE_DIR}"
-  KT90_TEST_REGENERATED_DIR="${_fw_regenerated}")
-target_link_libraries(firmware_tests PRIVATE kt90firmware kt90hexvalidate GTest::gtest_main)
+target_link_libraries(firmware_tests PRIVATE kt90firmware kt90hexvalidate kt90testpaths GTest::gtest_main)
 
 add_test(NAME firmware.generator_reproduces_standins
   COMMAND "${CMAKE_COMMAND}" -DPYTHON=${Python3_EXECUTABLE}

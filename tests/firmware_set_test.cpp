@@ -10,6 +10,7 @@
 #include "firmware_images.h"
 #include "firmware_info.h"
 #include "hex_validate.h"
+#include "test_paths.h"
 #include "image_lines.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(FirmwareSet, FifthImageIsTheEndRecordAlone) {
 TEST(FirmwareSet, EmbeddedBytesAreTheFilesBytesFollowedByAZero) {
   for (int k = 0; k < ImageCount; ++k) {
     SCOPED_TRACE(Shapes[k].name);
-    std::string file = ReadFile(KT90_TEST_FIRMWARE_DIR "/"s + Shapes[k].name + ".hex");
+    std::string file = ReadFile(test_paths::FirmwareDir + "/"s + Shapes[k].name + ".hex");
     ASSERT_FALSE(file.empty());
     ASSERT_NE(OpenImage(k), nullptr);
     // The length is measured up to the first zero byte, so this also places the zero.
@@ -106,11 +107,11 @@ TEST(FirmwareSet, EmbeddedBytesAreTheFilesBytesFollowedByAZero) {
 }
 
 // The stand-ins made afresh by the generator (the test fixture puts them in
-// KT90_TEST_REGENERATED_DIR): a build embedding them must call itself a stand-in build.
+// test_paths::RegeneratedDir): a build embedding them must call itself a stand-in build.
 TEST(FirmwareSet, StandInFlagSaysWhetherTheStandInsAreEmbedded) {
   bool embeds_standins = false;
   for (int k = 0; k < ImageCount; ++k) {
-    std::string standin = ReadFile(KT90_TEST_REGENERATED_DIR "/"s + Shapes[k].name + ".hex");
+    std::string standin = ReadFile(test_paths::RegeneratedDir + "/"s + Shapes[k].name + ".hex");
     ASSERT_FALSE(standin.empty()) << Shapes[k].name;
     if (Shapes[k].data_bytes > 0 && standin == OpenImage(k)) embeds_standins = true;
   }

@@ -8,10 +8,8 @@ add_executable(sim_tests
   ${CMAKE_CURRENT_LIST_DIR}/sim_options_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_replay_test.cpp
 )
-target_link_libraries(sim_tests PRIVATE kt90sim GTest::gtest_main)
+target_link_libraries(sim_tests PRIVATE kt90sim kt90testpaths GTest::gtest_main)
 # The dialogue tests run the simulator as a separate process, as the tool meets it.
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/sim_client.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-  KT90_SIM_PATH="$<TARGET_FILE:kt90rx-sim>")
 add_dependencies(sim_tests kt90rx-sim)
 # Each case runs a simulator on its own pseudo-terminal and mostly waits out real pauses and
 # time-outs, which it judges from below only: the cases overlap.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_paths.h"
 #include "whole_file.h"
 
 namespace {
@@ -66,7 +67,7 @@ int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 
 bool LaunchSim(SimRun& sim, const std::vector<std::string>& options) {
   if (sim.folder.empty() && !MakeScratchFolder(sim)) return false;
-  std::vector<std::string> words = {KT90_SIM_PATH, "--report", sim.folder + "/report.json"};
+  std::vector<std::string> words = {test_paths::Simulator, "--report", sim.folder + "/report.json"};
   words.insert(words.end(), options.begin(), options.end());
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) return false;

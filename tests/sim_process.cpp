@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "test_paths.h"
 #include "whole_file.h"
 
 extern char** environ;
@@ -28,9 +29,9 @@ std::string TempName(const char* what) {
 bool StartSim(SimProcess& sim, const std::vector<std::string>& options, bool fast) {
   std::string slaveFile = TempName(".slave");
   sim.reportPath = TempName(".json");
-  std::vector<std::string> args = {KT90_SIM_PATH, "--slave-file", slaveFile,
+  std::vector<std::string> args = {test_paths::Simulator, "--slave-file", slaveFile,
                                    "--report", sim.reportPath, "--expect-dir",
-                                   KT90_FIRMWARE_DIR, "--timeout", "300"};
+                                   test_paths::FirmwareDir, "--timeout", "300"};
   if (fast) {
     args.push_back("--fast");
     ::setenv("KT90_WIRE_PACING", "off", 1);

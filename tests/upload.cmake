@@ -1,8 +1,6 @@
 add_library(kt90simprocess OBJECT sim_process.cpp)
-target_compile_definitions(kt90simprocess PRIVATE
-  KT90_SIM_PATH="$<TARGET_FILE:kt90rx-sim>"
-  KT90_FIRMWARE_DIR="${KT90_FIRMWARE_DIR}")
 target_include_directories(kt90simprocess PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kt90simprocess PUBLIC kt90testpaths)
 add_dependencies(kt90simprocess kt90rx-sim)
 
 add_executable(upload_window_test upload_window_test.cpp)

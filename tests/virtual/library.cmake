@@ -22,9 +22,7 @@ target_include_directories(kt90virtualcore PUBLIC
   ${CMAKE_SOURCE_DIR}/ui ${CMAKE_SOURCE_DIR}/serial ${CMAKE_SOURCE_DIR}/serial/posix
   ${CMAKE_SOURCE_DIR}/upload ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/resources
   ${_kt90_virtual})
-# The one source that names a folder of the checkout (see tests/CMakeLists.txt).
-set_property(SOURCE ${_kt90_virtual}/virtual_run.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-  KT90_FIRMWARE_DIR="${KT90_FIRMWARE_DIR}")
-target_link_libraries(kt90virtualcore PUBLIC kt90firmware kt90tracetext kt90version kt90sim
-                      Threads::Threads)
+include(${CMAKE_SOURCE_DIR}/tests/test_paths.cmake)
+target_link_libraries(kt90virtualcore PUBLIC kt90firmware kt90firmwaredir kt90tracetext kt90version
+                      kt90sim Threads::Threads)
 

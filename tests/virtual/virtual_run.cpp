@@ -16,6 +16,7 @@
 #include "session_log.h"
 #include "sim_options.h"
 #include "sim_report.h"
+#include "test_paths.h"
 #include "texts.h"
 #include "trace.h"
 #include "upload_engine.h"
@@ -27,7 +28,7 @@
 namespace {
 
 SimOptions AdapterOptions(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = {"kt90rx-sim", "--expect-dir", KT90_FIRMWARE_DIR};
+  std::vector<std::string> words = {"kt90rx-sim", "--expect-dir", test_paths::FirmwareDir};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
