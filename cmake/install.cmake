@@ -11,7 +11,7 @@ include(GNUInstallDirs)
 set(KT90_MAINTAINER "kt90rx-downloader maintainers <maintainers@users.noreply.c-seed-9d4ccb34.example>")
 
 install(TARGETS kt90rx-downloader kt90rx-sim RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES README.md docs/benchmarks.md packaging/copyright
+install(FILES README.md docs/flashing.md docs/benchmarks.md packaging/copyright
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 find_program(KT90_HELP2MAN help2man)

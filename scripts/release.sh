@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release in dist/:
 #   kt90rx-downloader-VERSION-win32.zip  the Windows program (i686, with the stand-in
-#                                        images), the README, the licence and the Japanese
-#                                        quick start as Windows text (UTF-8 with a BOM, CRLF)
+#                                        images), the README, the flashing guide, the
+#                                        licence and the Japanese quick start as Windows
+#                                        text (UTF-8 with a BOM, CRLF)
 #   kt90rx-downloader_VERSION_ARCH.deb   the Linux program and the simulator (CPack)
 #   SHA256SUMS                           over both
 # The builds live in build/release-*, apart from the everyday ones, and start from
@@ -52,6 +53,7 @@ cmake --install "$win32" --strip --prefix "$stage/win32" >/dev/null
 cp "$stage/win32/bin/kt90rx-downloader.exe" "$stage/$name/"
 windows_text README.md "$stage/$name/README.txt"
 windows_text LICENSE "$stage/$name/LICENSE.txt"
+windows_text docs/flashing.md "$stage/$name/FLASHING.txt"
 if [ -f "docs/使い方.md" ]; then
   windows_text "docs/使い方.md" "$stage/$name/使い方.txt"
 else

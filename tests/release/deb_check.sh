@@ -43,7 +43,7 @@ for program in kt90rx-downloader kt90rx-sim; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man page of $program renders with warnings: $warnings"
 done
-for doc in copyright changelog.gz README.md benchmarks.md; do
+for doc in copyright changelog.gz README.md flashing.md benchmarks.md; do
   [ -f "$root/usr/share/doc/$package/$doc" ] || fail "/usr/share/doc/$package/$doc missing"
 done
 grep -qx 'License: Expat' "$root/usr/share/doc/$package/copyright" ||

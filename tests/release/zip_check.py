@@ -25,7 +25,7 @@ def fail(reason):
 
 
 def expected_members(top, source_dir):
-    names = {"kt90rx-downloader.exe", "README.txt", "LICENSE.txt"}
+    names = {"kt90rx-downloader.exe", "README.txt", "LICENSE.txt", "FLASHING.txt"}
     if os.path.exists(os.path.join(source_dir, "docs", "使い方.md")):
         names.add("使い方.txt")
     return {top + "/" + name for name in names}
