@@ -2,25 +2,16 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "adapter_commands.h"
 #include "answer_lines.h"
 #include "main_window.h"
-#include "os_thread.h"
 #include "serial_link.h"
 #include "terminal.h"
 #include "texts.h"
 #include "trace.h"
 
 namespace {
-
-constexpr std::uint32_t StepPauseMs = 1000;
-
-bool Ask(const adapter::Command& command, ReplyText& reply, int answers) {
-  SendBytes(command.bytes, command.count);
-  return AwaitReply(reply, adapter::ReplySeconds, answers);
-}
 
 int Outcome(int status, const char* what) {
   if (SerialPort.LineLost.load()) SayLineLost();
@@ -47,20 +38,20 @@ int ReportLoaderWaiting(const std::string& port) {
 
 int Identify() {
   ReplyText model;
-  OsSleep(StepPauseMs);
-  if (!Ask(adapter::Identify, model, adapter::TwoAnswers)) {
+  StepPause();
+  if (!AskAdapter(adapter::Identify, model, adapter::TwoAnswers)) {
     ShowBox(text::CheckConnection, text::CaptionStatus);
     return Outcome(1, "no answer to AATI2");
   }
   std::printf("model: %s\n", AnswerLine(model).c_str());
-  if (!model.Contains(adapter::ModelFamily) && !model.Contains(adapter::ModelPhs)) {
+  if (!adapter::NamesModel(model.bytes)) {
     ShowBox(text::WrongModel, text::CaptionError);
     return Outcome(1, "wrong model");
   }
   ShowStatus(text::ModelConfirmed);
   ReplyText info;
-  OsSleep(StepPauseMs);
-  if (!Ask(adapter::Information, info, adapter::TwoAnswers)) {
+  StepPause();
+  if (!AskAdapter(adapter::Information, info, adapter::TwoAnswers)) {
     ShowBox(text::CheckPower, text::CaptionStatus);
     return Outcome(1, "no answer to AATI5");
   }
@@ -87,7 +78,7 @@ int CheckCommand(const std::string& port) {
   PauseTenths(8);
   ShowStatus(text::CheckingPower);
   ReplyText probe;
-  Ask(adapter::Probe, probe, adapter::OneAnswer);
+  AskAdapter(adapter::Probe, probe, adapter::OneAnswer);
   if (probe.Contains(adapter::EraseQuestion)) return ReportLoaderWaiting(port);
   return Identify();
 }

@@ -5,7 +5,6 @@
 
 #include "command_line_win32.h"
 #include "firmware_dir.h"
-#include "text_win32.h"
 #include "texts.h"
 #include "trace.h"
 #include "wide_text_win32.h"

@@ -7,11 +7,9 @@
 #include <deque>
 #include <string>
 
+#include "line_speeds.h"
 #include "part_memory.h"
 #include "sim_options.h"
-
-constexpr unsigned CommandSpeed = 38400;
-constexpr unsigned UploadSpeed = 115200;
 
 // What a byte sent at a speed the receiver is not at turns into. A real UART delivers some
 // value with a framing error; this one can never be part of a command, an answer or a record.

@@ -4,11 +4,10 @@
 #include <set>
 
 #include "hex_record.h"
+#include "line_speeds.h"
 
 namespace {
 
-constexpr unsigned CommandSpeed = 38400;
-constexpr unsigned UploadSpeed = 115200;
 constexpr long long PauseTolerance = 50;
 constexpr long long LoadedMachineAllowance = 1500;
 

@@ -39,12 +39,10 @@ const char* AwaitedPrompt(int phase) {
   }
 }
 
-void Send(const adapter::Command& command) { SendBytes(command.bytes, command.count); }
-
 void Start(EngineState& e) {
   e.T = e.S = 0;
   e.overallSteps = 0;
-  Send(adapter::EnterLoader);
+  SendCommand(adapter::EnterLoader);
   UploadPhase = PhaseAwaitEraseConfirm;
   e.PromptText.clear();
 }
@@ -52,12 +50,12 @@ void Start(EngineState& e) {
 void AnswerPrompt(int phase) {
   if (phase == PhaseAwaitEraseConfirm) {
     UploadPhase = PhaseAwaitSelect;
-    Send(adapter::Confirm);
+    SendCommand(adapter::Confirm);
     OsSleep(PromptPauseMs);
     ShowUploadStatus(text::Erasing);
   } else if (phase == PhaseAwaitSelect) {
     UploadPhase = PhaseAwaitUploadRequest;
-    Send(adapter::Confirm);
+    SendCommand(adapter::Confirm);
     OsSleep(PromptPauseMs);
   } else {
     UploadPhase = PhaseLoadImage;

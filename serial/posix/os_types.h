@@ -9,6 +9,8 @@ inline constexpr OsPortHandle NoPortHandle = -1;
 // The line configuration read when the port opens; only speed, data bits and parity
 // checking are changed before it is applied again.
 using LineConfig = termios;
+// The settings a port is found with, and left in when this program closes it.
+using PortSettings = termios;
 
 // A file the program writes (the trace).
 using OsFileHandle = int;

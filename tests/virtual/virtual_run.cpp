@@ -137,9 +137,10 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
   expect.exact = host.stallsPer10000 == 0;
   expect.portOpenedAt = VirtualLine.openedAtUs;
   if (FrontEnd.windowClosedAtNs >= 0) expect.windowClosedAt = FrontEnd.windowClosedAtNs / 1000;
-  run.problems = RunProblems(expect);
+  ConversationVerdict verdict = JudgeConversation(Talk, expect);
+  run.problems = RunProblems(verdict);
   run.problems.insert(run.problems.end(), traceProblems.begin(), traceProblems.end());
-  run.pauses = JudgeConversation(Talk, expect).pauses;
+  run.pauses = verdict.pauses;
   run.frontEnd = FrontEnd;
   run.windowProblems = WindowTimingProblems(FrontEnd);
   run.sleeps = VirtualClock.sleeps;
@@ -227,8 +228,9 @@ VirtualProbe RunVirtualProbe(const std::vector<std::string>& adapter, const Wait
   ConversationExpectations expect = ThisRunsExpectations();
   expect.exact = true;
   expect.portOpenedAt = VirtualLine.openedAtUs;
-  probe.problems = RunProblems(expect);
-  probe.pauses = JudgeConversation(Talk, expect).pauses;
+  ConversationVerdict verdict = JudgeConversation(Talk, expect);
+  probe.problems = RunProblems(verdict);
+  probe.pauses = verdict.pauses;
   for (const CommandEntry& command : Log.commands) probe.commands.push_back(command.text);
   return probe;
 }
