@@ -58,7 +58,7 @@ std::string TextList(const std::vector<std::string>& items) {
 }
 
 std::string CommandJson(const CommandEntry& entry) {
-  return Object({Field("ms", entry.ms), Field("speed", entry.speed),
+  return Object({Field("ms", entry.at), Field("speed", entry.speed),
                  Field("mode", Quoted(entry.mode)), Field("text", Quoted(entry.text)),
                  Field("answer", Quoted(entry.answer))});
 }
@@ -98,13 +98,13 @@ ConversationVerdict Judged;
 std::string PauseItem(std::size_t i) {
   const PauseMeasure& pause = Judged.pauses[i];
   std::string most = pause.most < 0 ? "null" : std::to_string(pause.most);
-  return "{" + Field("name", Quoted(pause.name)) + ", " + Field("ms", pause.ms) + ", " +
+  return "{" + Field("name", Quoted(pause.name)) + ", " + Field("ms", pause.measured) + ", " +
          Field("least", pause.least) + ", " + Field("most", most) + "}";
 }
 
 std::string UtteranceItem(std::size_t i) {
   const ToolUtterance& said = Talk.tool[Judged.outsideImages[i]];
-  return "{" + Field("ms", said.startMs) + ", " + Field("speed", said.speed) + ", " +
+  return "{" + Field("ms", said.startAt) + ", " + Field("speed", said.speed) + ", " +
          Field("text", Quoted(said.text)) + ", " + Field("ended_by_return", Flag(said.endedByReturn)) + "}";
 }
 
@@ -132,7 +132,7 @@ std::string ReportText(const RunSummary& summary, const ConversationVerdict& ver
            Field("ended_by", Quoted(summary.endedBy)),
            Field("duration_ms", summary.durationMs),
            Field("started_unix_ms", StartedUnixMs(summary.durationMs)),
-           Field("last_image_line_ms", Judged.lastImageLineMs),
+           Field("last_image_line_ms", Judged.lastImageLineAt),
            Field("garbage_bytes", Log.garbageBytes),
            Field("ignored_bytes", Log.ignoredBytes),
            Field("unknown_commands", Log.unknownCommands),

@@ -21,7 +21,9 @@ namespace {
 
 constexpr std::uint32_t PromptPauseMs = 1000;
 
-// Private to the UploadWorker thread.
+// Private to the UploadWorker thread. The short names are the loader protocol's: k the
+// next image to open, T the whole set's length, S the bytes consumed over all images, L the
+// current image's length and P the bytes of it consumed.
 struct EngineState {
   int k = 0;
   std::size_t T = 0, S = 0, L = 0, P = 0;

@@ -95,7 +95,7 @@ std::vector<std::string> WindowTimingProblems(const FrontEndRecord& window) {
   return problems;
 }
 
-bool Shown(const std::vector<std::string>& statuses, const char* text) {
+bool StatusShown(const std::vector<std::string>& statuses, const char* text) {
   for (const std::string& status : statuses)
     if (status == text) return true;
   return false;
@@ -150,7 +150,7 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
   run.loaderEntries = Log.loaderEntries;
   for (const CommandEntry& command : Log.commands) run.identifies += command.text == "AATI2";
   run.finalCheckReceived = Log.finalCheckReceived;
-  run.completed = Shown(FrontEnd.statuses, text::Completed);
+  run.completed = StatusShown(FrontEnd.statuses, text::Completed);
   return run;
 }
 
