@@ -43,7 +43,6 @@ struct ThreadRecord {
   std::function<bool()> ready;  // ParkUntil's condition
   const char* why = "";
   std::thread thread;
-  bool detached = false;
   long handoffsSeen = 0;  // the world's hand-offs when it last looked
 };
 
@@ -378,11 +377,10 @@ void InputArrived() {
     if (t->state == State::Parked && t->wake == WakeOn::Input) t->state = State::Runnable;
 }
 
-ThreadRecord* StartThread(const std::string& name, std::function<void()> body, bool detached) {
+ThreadRecord* StartThread(const std::string& name, std::function<void()> body) {
   auto* record = new ThreadRecord;
   record->name = name;
   record->body = std::move(body);
-  record->detached = detached;
   Hold hold;
   World.threads.push_back(record);
   record->thread = std::thread(ThreadMain, record);
