@@ -36,13 +36,18 @@ int ReportLoaderWaiting(const std::string& port) {
   return Outcome(1, "flash loader waiting");
 }
 
+// One question a step after the last; without an answer, false with `box` shown.
+bool AskStep(const adapter::Command& command, ReplyText& reply, const char* box) {
+  StepPause();
+  if (AskAdapter(command, reply, adapter::TwoAnswers)) return true;
+  ShowBox(box, text::CaptionStatus);
+  return false;
+}
+
 int Identify() {
   ReplyText model;
-  StepPause();
-  if (!AskAdapter(adapter::Identify, model, adapter::TwoAnswers)) {
-    ShowBox(text::CheckConnection, text::CaptionStatus);
+  if (!AskStep(adapter::Identify, model, text::CheckConnection))
     return Outcome(1, "no answer to AATI2");
-  }
   std::printf("model: %s\n", AnswerLine(model).c_str());
   if (!adapter::NamesModel(model.bytes)) {
     ShowBox(text::WrongModel, text::CaptionError);
@@ -50,11 +55,7 @@ int Identify() {
   }
   ShowStatus(text::ModelConfirmed);
   ReplyText info;
-  StepPause();
-  if (!AskAdapter(adapter::Information, info, adapter::TwoAnswers)) {
-    ShowBox(text::CheckPower, text::CaptionStatus);
-    return Outcome(1, "no answer to AATI5");
-  }
+  if (!AskStep(adapter::Information, info, text::CheckPower)) return Outcome(1, "no answer to AATI5");
   std::printf("firmware: %s\n", AnswerLine(info).c_str());
   return Outcome(0, "right adapter");
 }

@@ -48,7 +48,8 @@ ReplyText AwaitAnswer(OsPortHandle handle, int answers) {
   return reply;
 }
 
-ReplyText Ask(OsPortHandle handle, const adapter::Command& command, int answers) {
+// A question over the probe's own port, not the serial link's: several are asked at once.
+ReplyText AskPort(OsPortHandle handle, const adapter::Command& command, int answers) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(command.bytes);
   if (!OsWrite(handle, bytes, static_cast<std::uint32_t>(command.count))) return {};
   return AwaitAnswer(handle, answers);
@@ -56,7 +57,7 @@ ReplyText Ask(OsPortHandle handle, const adapter::Command& command, int answers)
 
 void Converse(ProbeJob& job) {
   OsSleep(FirstQuestionPauseMs);
-  ReplyText first = Ask(job.handle, adapter::Probe, adapter::OneAnswer);
+  ReplyText first = AskPort(job.handle, adapter::Probe, adapter::OneAnswer);
   if (first.bytes.empty()) {
     job.probe.verdict = ProbeVerdict::NoAnswer;
     return;
@@ -66,7 +67,7 @@ void Converse(ProbeJob& job) {
     return;
   }
   StepPause();
-  ReplyText model = Ask(job.handle, adapter::Identify, adapter::TwoAnswers);
+  ReplyText model = AskPort(job.handle, adapter::Identify, adapter::TwoAnswers);
   if (!adapter::NamesModel(model.bytes)) {
     job.probe.verdict = ProbeVerdict::AnotherDevice;
     return;
