@@ -2,25 +2,16 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "adapter_commands.h"
 #include "answer_lines.h"
 #include "main_window.h"
-#include "os_thread.h"
 #include "serial_link.h"
 #include "terminal.h"
 #include "texts.h"
 #include "trace.h"
 
 namespace {
-
-constexpr std::uint32_t StepPauseMs = 1000;
-
-bool Ask(const adapter::Command& command, ReplyText& reply, int answers) {
-  SendBytes(command.bytes, command.count);
-  return AwaitReply(reply, adapter::ReplySeconds, answers);
-}
 
 int Outcome(int status, const char* what) {
   if (SerialPort.LineLost.load()) SayLineLost();
@@ -45,25 +36,26 @@ int ReportLoaderWaiting(const std::string& port) {
   return Outcome(1, "flash loader waiting");
 }
 
+// One question a step after the last; without an answer, false with `box` shown.
+bool AskStep(const adapter::Command& command, ReplyText& reply, const char* box) {
+  StepPause();
+  if (AskAdapter(command, reply, adapter::TwoAnswers)) return true;
+  ShowBox(box, text::CaptionStatus);
+  return false;
+}
+
 int Identify() {
   ReplyText model;
-  OsSleep(StepPauseMs);
-  if (!Ask(adapter::Identify, model, adapter::TwoAnswers)) {
-    ShowBox(text::CheckConnection, text::CaptionStatus);
+  if (!AskStep(adapter::Identify, model, text::CheckConnection))
     return Outcome(1, "no answer to AATI2");
-  }
   std::printf("model: %s\n", AnswerLine(model).c_str());
-  if (!model.Contains(adapter::ModelFamily) && !model.Contains(adapter::ModelPhs)) {
+  if (!adapter::NamesModel(model.bytes)) {
     ShowBox(text::WrongModel, text::CaptionError);
     return Outcome(1, "wrong model");
   }
   ShowStatus(text::ModelConfirmed);
   ReplyText info;
-  OsSleep(StepPauseMs);
-  if (!Ask(adapter::Information, info, adapter::TwoAnswers)) {
-    ShowBox(text::CheckPower, text::CaptionStatus);
-    return Outcome(1, "no answer to AATI5");
-  }
+  if (!AskStep(adapter::Information, info, text::CheckPower)) return Outcome(1, "no answer to AATI5");
   std::printf("firmware: %s\n", AnswerLine(info).c_str());
   return Outcome(0, "right adapter");
 }
@@ -87,7 +79,7 @@ int CheckCommand(const std::string& port) {
   PauseTenths(8);
   ShowStatus(text::CheckingPower);
   ReplyText probe;
-  Ask(adapter::Probe, probe, adapter::OneAnswer);
+  AskAdapter(adapter::Probe, probe, adapter::OneAnswer);
   if (probe.Contains(adapter::EraseQuestion)) return ReportLoaderWaiting(port);
   return Identify();
 }

@@ -5,7 +5,6 @@
 
 #include "command_line_win32.h"
 #include "firmware_dir.h"
-#include "text_win32.h"
 #include "texts.h"
 #include "trace.h"
 #include "wide_text_win32.h"
@@ -17,7 +16,8 @@ std::wstring ChosenFolder;
 bool SetRefused = false;
 std::wstring Refusal;
 
-std::wstring Said(const char* text) { return WideFromShiftJis(text); }
+// One of the program's texts, as the wide functions take it.
+std::wstring Wide(const char* text) { return WideFromShiftJis(text); }
 
 std::wstring FullPath(const std::wstring& path) {
   DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -46,16 +46,16 @@ std::wstring ProgramFolder() {
 
 std::wstring ShownReason(const FirmwareDirFault& fault) {
   switch (fault.kind) {
-    case FolderFault::Unreadable: return Said(text::FolderUnreadable) + WideFromUtf8(fault.detail);
-    case FolderFault::Missing: return Said(text::FileMissing);
-    case FolderFault::Twice: return Said(text::FileTwice);
-    case FolderFault::NotRegular: return Said(text::FileNotRegular);
+    case FolderFault::Unreadable: return Wide(text::FolderUnreadable) + WideFromUtf8(fault.detail);
+    case FolderFault::Missing: return Wide(text::FileMissing);
+    case FolderFault::Twice: return Wide(text::FileTwice);
+    case FolderFault::NotRegular: return Wide(text::FileNotRegular);
     case FolderFault::TooLarge:
-      return Said(text::FileTooLarge) + L"（" + std::to_wstring(FirmwareFileLimit) +
-             Said(text::BytesAtMost) + L"）";
+      return Wide(text::FileTooLarge) + L"（" + std::to_wstring(FirmwareFileLimit) +
+             Wide(text::BytesAtMost) + L"）";
     case FolderFault::Invalid:
       for (const text::ReasonText& reason : text::ImageFaults) {
-        if (std::strcmp(reason.validator, fault.detail.c_str()) == 0) return Said(reason.shown);
+        if (std::strcmp(reason.validator, fault.detail.c_str()) == 0) return Wide(reason.shown);
       }
       return WideFromUtf8(fault.detail);
   }
@@ -63,18 +63,18 @@ std::wstring ShownReason(const FirmwareDirFault& fault) {
 }
 
 std::wstring RefusalText(const FirmwareDirFault& fault) {
-  std::wstring said = Said(text::FirmwareFolderRefused) + L"\r\n\r\n" + Said(text::FaultFolder) +
+  std::wstring box = Wide(text::FirmwareFolderRefused) + L"\r\n\r\n" + Wide(text::FaultFolder) +
                       ChosenFolder + L"\r\n";
   if (fault.kind != FolderFault::Unreadable || fault.path != Utf8FromWide(ChosenFolder))
-    said += Said(text::FaultFile) + WideFromUtf8(fault.name) + L"\r\n";
+    box += Wide(text::FaultFile) + WideFromUtf8(fault.name) + L"\r\n";
   if (fault.kind == FolderFault::Invalid)
-    said += Said(text::FaultLineNumber) + std::to_wstring(fault.line) + L"\r\n";
-  return said + Said(text::FaultReason) + ShownReason(fault) + L"\r\n\r\n" +
-         Said(text::NothingSent);
+    box += Wide(text::FaultLineNumber) + std::to_wstring(fault.line) + L"\r\n";
+  return box + Wide(text::FaultReason) + ShownReason(fault) + L"\r\n\r\n" +
+         Wide(text::NothingSent);
 }
 
 void ShowRefusal(HWND owner) {
-  MessageBoxW(owner, Refusal.c_str(), Said(text::CaptionFirmwareFault).c_str(), MB_ICONERROR);
+  MessageBoxW(owner, Refusal.c_str(), Wide(text::CaptionFirmwareFault).c_str(), MB_ICONERROR);
 }
 
 }  // namespace
@@ -104,8 +104,8 @@ void ShowFirmwareChoice(HWND owner) {
     ShowRefusal(owner);
     return;
   }
-  std::wstring said = Said(text::FirmwareFolderInUse) + L"\r\n\r\n" + ChosenFolder;
-  MessageBoxW(owner, said.c_str(), Said(text::CaptionFirmwareFolder).c_str(), MB_ICONINFORMATION);
+  std::wstring box = Wide(text::FirmwareFolderInUse) + L"\r\n\r\n" + ChosenFolder;
+  MessageBoxW(owner, box.c_str(), Wide(text::CaptionFirmwareFolder).c_str(), MB_ICONINFORMATION);
 }
 
 bool FirmwareReady(HWND owner) {

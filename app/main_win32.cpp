@@ -17,7 +17,6 @@
 #include "run_trace.h"
 #include "serial_link.h"
 #include "stand_in_consent_win32.h"
-#include "text_win32.h"
 #include "texts.h"
 #include "trace.h"
 #include "upload_window_win32.h"

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "text_win32.h"
 #include "texts.h"
 #include "trace.h"
 #include "wide_text_win32.h"

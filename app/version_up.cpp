@@ -13,15 +13,6 @@ namespace {
 
 bool CommandRunning = false;
 
-constexpr std::uint32_t StepPauseMs = 1000;
-
-void Send(const adapter::Command& command) { SendBytes(command.bytes, command.count); }
-
-bool Ask(const adapter::Command& command, ReplyText& reply, int answers) {
-  Send(command);
-  return AwaitReply(reply, adapter::ReplySeconds, answers);
-}
-
 bool PreparePort() {
   if (!SerialPort.PortOpen) {
     std::string name;
@@ -37,9 +28,9 @@ bool PreparePort() {
 
 // "AATI2\r" with its model check, and the one retry after the box.
 bool IdentifyAdapter(ReplyText& reply) {
-  OsSleep(StepPauseMs);
-  if (Ask(adapter::Identify, reply, adapter::TwoAnswers)) {
-    if (reply.Contains(adapter::ModelFamily) || reply.Contains(adapter::ModelPhs)) {
+  StepPause();
+  if (AskAdapter(adapter::Identify, reply, adapter::TwoAnswers)) {
+    if (adapter::NamesModel(reply.bytes)) {
       ShowStatus(text::ModelConfirmed);
       return true;
     }
@@ -48,7 +39,7 @@ bool IdentifyAdapter(ReplyText& reply) {
     return false;
   }
   ShowMessage(text::CheckConnection, text::CaptionStatus);
-  if (!Ask(adapter::Identify, reply, adapter::TwoAnswers)) {
+  if (!AskAdapter(adapter::Identify, reply, adapter::TwoAnswers)) {
     StopReader();
     return false;
   }
@@ -58,10 +49,10 @@ bool IdentifyAdapter(ReplyText& reply) {
 
 bool ReadInformation() {
   ReplyText info;
-  OsSleep(StepPauseMs);
-  if (Ask(adapter::Information, info, adapter::TwoAnswers)) return true;
+  StepPause();
+  if (AskAdapter(adapter::Information, info, adapter::TwoAnswers)) return true;
   ShowMessage(text::CheckPower, text::CaptionStatus);
-  if (Ask(adapter::Information, info, adapter::TwoAnswers)) return true;
+  if (AskAdapter(adapter::Information, info, adapter::TwoAnswers)) return true;
   StopReader();
   return false;
 }
@@ -72,11 +63,11 @@ bool CheckAdapter() {
   PauseTenths(8);
   ShowStatus(text::CheckingPower);
   ReplyText reply;
-  Ask(adapter::Probe, reply, adapter::OneAnswer);
+  AskAdapter(adapter::Probe, reply, adapter::OneAnswer);
   LoaderAlreadyActive = reply.Contains(adapter::EraseQuestion);
   if (!LoaderAlreadyActive) {
     if (!IdentifyAdapter(reply) || !ReadInformation()) return false;
-    OsSleep(StepPauseMs);
+    StepPause();
     if (!ConfigureLine(adapter::UploadSpeed)) {
       ClosePort();
       return false;
@@ -95,11 +86,11 @@ void UploadAndConfirm() {
     ClosePort();
     return;
   }
-  OsSleep(StepPauseMs);
+  StepPause();
   PauseTenths(20);
   ClearQueue();
   ReplyText reply;
-  if (Ask(adapter::FactoryReset, reply, adapter::TwoAnswers)) {
+  if (AskAdapter(adapter::FactoryReset, reply, adapter::TwoAnswers)) {
     OsSleep(100);
     ShowStatus(text::Completed);
     DisableVersionUp();

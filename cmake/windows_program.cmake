@@ -42,7 +42,6 @@ add_executable(kt90rx-downloader WIN32
   app/stand_in_consent_win32.cpp
   serial/port_names.cpp
   serial/port_names_win32.cpp
-  ui/wide_text_win32.cpp
   upload/firmware_dir.cpp
   upload/firmware_files_win32.cpp
   upload/upload_window_win32.cpp
@@ -57,4 +56,15 @@ if(KT90_TESTS)
   add_executable(kt90rx-wine-driver tests/wine/driver.cpp)
   target_compile_options(kt90rx-wine-driver PRIVATE -municode)
   target_link_options(kt90rx-wine-driver PRIVATE -municode)
+
+  # The Windows build's own cases, each a plain program that ctest runs under Wine in a
+  # Japanese locale (ctest --test-dir build/win64).
+  enable_testing()
+  add_executable(trace_text_win32_test tests/trace_text_win32_test.cpp tests/fake_main_window.cpp)
+  target_include_directories(trace_text_win32_test PRIVATE tests)
+  target_link_libraries(trace_text_win32_test PRIVATE kt90core)
+  add_test(NAME trace_text_win32
+           COMMAND bash "${CMAKE_SOURCE_DIR}/tests/under_wine.sh" "${CMAKE_BINARY_DIR}/wine-prefix"
+                   $<TARGET_FILE:trace_text_win32_test>)
+  set_tests_properties(trace_text_win32 PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (answered && (lineFeeds != static_cast<std::size_t>(2 * replies) || reply.bytes.back() != '\n'))
     std::abort();
   if (!answered && lineFeeds >= static_cast<std::size_t>(2 * replies)) std::abort();
-  volatile bool seen = reply.Contains(adapter::EraseQuestion) ||
-                       reply.Contains(adapter::ModelFamily) || reply.Contains(adapter::ModelPhs);
+  volatile bool seen =
+      reply.Contains(adapter::EraseQuestion) || adapter::NamesModel(reply.bytes);
   (void)seen;
   return 0;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace adapter {
 
@@ -24,8 +26,17 @@ inline constexpr const char* UploadRequest = "--> Please UPLOAD";
 inline constexpr const char* ModelFamily = "KT90";
 inline constexpr const char* ModelPhs = "PHS";
 
+// The model check: an answer to "AATI2" that names the family or PHS is the adapter's.
+inline bool NamesModel(std::string_view answer) {
+  return answer.find(ModelFamily) != std::string_view::npos ||
+         answer.find(ModelPhs) != std::string_view::npos;
+}
+
 inline constexpr unsigned CommandSpeed = 38400;
 inline constexpr unsigned UploadSpeed = 115200;
+
+// The adapter is given this long between one step of a dialogue and the next.
+inline constexpr std::uint32_t StepPauseMs = 1000;
 
 inline constexpr int ReplySeconds = 4;
 inline constexpr int OneAnswer = 1;

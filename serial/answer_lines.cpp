@@ -27,9 +27,7 @@ std::vector<std::string> AnswerLines(const ReplyText& reply) {
 std::string AnswerLine(const ReplyText& reply) {
   std::vector<std::string> lines = AnswerLines(reply);
   for (const std::string& line : lines) {
-    if (line.find(adapter::ModelFamily) != std::string::npos ||
-        line.find(adapter::ModelPhs) != std::string::npos)
-      return line;
+    if (adapter::NamesModel(line)) return line;
   }
   for (const std::string& line : lines) {
     if (line != "OK") return line;

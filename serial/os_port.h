@@ -11,8 +11,8 @@
 // failure the handle is NoPortHandle and `error` says why in the system's words.
 bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error);
 bool OsReadLineConfig(OsPortHandle handle, LineConfig& config);
-// Sets speed, 8 data bits and parity checking off in `config` and applies it once what
-// was written before has left the port.
+// Sets speed, 8 data bits and parity checking off in `config` (on POSIX a raw line
+// besides, see os_types.h) and applies it once what was written before has left the port.
 bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud);
 // The reader's time-outs: reads return what the driver holds, within 50 ms + 5 ms a byte.
 bool OsSetReaderTimeouts(OsPortHandle handle);

@@ -1,9 +1,8 @@
-#include <algorithm>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "os_port.h"
+#include "settings_as_found.h"
+#include "text_win32.h"
 
 namespace {
 
@@ -15,51 +14,6 @@ static_assert(sizeof(COMMCONFIG) == CommConfigSize);
 // COM1..COM9 too, so every name goes through it.
 constexpr const char* DevicePrefix = "\\\\.\\";
 
-std::string SystemErrorText(DWORD code) {
-  char words[256] = {};
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, code, 0, words, sizeof words, nullptr);
-  while (length > 0 && (words[length - 1] == '\r' || words[length - 1] == '\n')) --length;
-  if (length == 0) return "system error " + std::to_string(code);
-  return std::string(words, length);
-}
-
-// The line settings each port had when this program opened it, put back before the
-// close once this program has changed them, so that the port is left as it was found.
-// The UI thread opens and closes ports, the ReaderThread closes its own.
-struct PortFound {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  DCB settings{};
-  bool changed = false;
-};
-
-std::mutex FoundLock;
-std::vector<PortFound> FoundPorts;
-
-void NoteFound(HANDLE handle) {
-  PortFound found{handle, {}, false};
-  found.settings.DCBlength = sizeof(DCB);
-  if (GetCommState(handle, &found.settings) == FALSE) return;
-  std::lock_guard<std::mutex> hold(FoundLock);
-  FoundPorts.push_back(found);
-}
-
-void NoteChanged(HANDLE handle) {
-  std::lock_guard<std::mutex> hold(FoundLock);
-  for (PortFound& found : FoundPorts)
-    if (found.handle == handle) found.changed = true;
-}
-
-bool TakeFound(HANDLE handle, PortFound& taken) {
-  std::lock_guard<std::mutex> hold(FoundLock);
-  auto found = std::find_if(FoundPorts.begin(), FoundPorts.end(),
-                            [handle](const PortFound& port) { return port.handle == handle; });
-  if (found == FoundPorts.end()) return false;
-  taken = *found;
-  FoundPorts.erase(found);
-  return true;
-}
-
 }  // namespace
 
 bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
@@ -67,10 +21,12 @@ bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
   handle = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                        OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = SystemErrorText(GetLastError());
+    error = SystemErrorWords(GetLastError());
     return false;
   }
-  NoteFound(handle);
+  DCB settings{};
+  settings.DCBlength = sizeof(DCB);
+  if (GetCommState(handle, &settings) != FALSE) KeepSettingsAsFound(handle, settings);
   error.clear();
   return true;
 }
@@ -86,7 +42,7 @@ bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
   config.dcb.BaudRate = baud;
   config.dcb.fParity = FALSE;
   config.dcb.ByteSize = 8;
-  NoteChanged(handle);
+  MarkSettingsChanged(handle);
   return SetCommState(handle, &config.dcb) != FALSE;
 }
 
@@ -139,8 +95,8 @@ void OsPurgeInput(OsPortHandle handle) { PurgeComm(handle, PURGE_RXCLEAR); }
 
 void OsClosePort(OsPortHandle handle) {
   if (handle == INVALID_HANDLE_VALUE) return;
-  PortFound found;
+  SettingsAsFound found;
   // A synchronous WriteFile has sent everything: nothing waits behind the settings.
-  if (TakeFound(handle, found) && found.changed) SetCommState(handle, &found.settings);
+  if (TakeSettingsAsFound(handle, found) && found.changed) SetCommState(handle, &found.settings);
   CloseHandle(handle);
 }

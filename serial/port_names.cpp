@@ -21,7 +21,7 @@ constexpr CharacterRange Hidden[] = {
     {0x2028, 0x202E}, {0x2060, 0x206F}, {0xD800, 0xDFFF}, {0xFEFF, 0xFEFF}, {0xFFF0, 0xFFFF},
 };
 
-bool Shown(wchar_t character) {
+bool Showable(wchar_t character) {
   if (static_cast<std::uint32_t>(character) >> 16 != 0) return false;
   for (const CharacterRange& range : Hidden)
     if (character >= range.first && character <= range.last) return false;
@@ -44,7 +44,7 @@ std::wstring ShownFriendlyName(const std::wstring& name) {
   std::wstring shown;
   for (wchar_t character : name) {
     if (shown.size() == LongestName) break;
-    if (Shown(character)) shown += character;
+    if (Showable(character)) shown += character;
   }
   return shown;
 }

@@ -6,14 +6,14 @@
 #include "answer_lines.h"
 #include "os_port.h"
 #include "os_thread.h"
+#include "serial_link.h"
 #include "trace.h"
 
 namespace {
 
 // The same waits as the check: the adapter is given 800 ms before its first question,
-// and 1000 ms between questions.
+// and a step's pause between questions.
 constexpr std::uint32_t FirstQuestionPauseMs = 800;
-constexpr std::uint32_t StepPauseMs = 1000;
 constexpr std::uint32_t ReadChunk = 100;
 constexpr std::uint32_t AwaitThreadMs = 10;
 // A probe is no race: an idle turn sleeps, so that several probes at once leave the
@@ -27,13 +27,12 @@ struct ProbeJob {
   bool started = false;
 };
 
-// Collects what the port sends until `answers` answers have ended (each is framed by two
-// line feeds) or the 4 s are over; a port that went away has nothing more to send.
+// Collects what the port sends until `answers` answers have ended, by AwaitReply's rule,
+// or the 4 s are over; a port that went away has nothing more to send.
 ReplyText AwaitAnswer(OsPortHandle handle, int answers) {
   ReplyText reply;
   const std::uint32_t start = OsTickCount();
   const std::uint32_t limit = static_cast<std::uint32_t>(adapter::ReplySeconds) * 1000u;
-  int lineFeeds = 0;
   std::uint8_t chunk[ReadChunk];
   while (OsTickCount() - start <= limit) {
     std::uint32_t waiting = 0, errors = 0, got = 0;
@@ -43,15 +42,14 @@ ReplyText AwaitAnswer(OsPortHandle handle, int answers) {
       OsSleep(IdleTurnMs);
       continue;
     }
-    for (std::uint32_t i = 0; i < got; ++i) {
-      reply.bytes.push_back(static_cast<char>(chunk[i]));
-      if (chunk[i] == '\n' && ++lineFeeds == 2 * answers) return reply;
-    }
+    for (std::uint32_t i = 0; i < got; ++i)
+      if (reply.Take(static_cast<char>(chunk[i]), answers)) return reply;
   }
   return reply;
 }
 
-ReplyText Ask(OsPortHandle handle, const adapter::Command& command, int answers) {
+// A question over the probe's own port, not the serial link's: several are asked at once.
+ReplyText AskPort(OsPortHandle handle, const adapter::Command& command, int answers) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(command.bytes);
   if (!OsWrite(handle, bytes, static_cast<std::uint32_t>(command.count))) return {};
   return AwaitAnswer(handle, answers);
@@ -59,7 +57,7 @@ ReplyText Ask(OsPortHandle handle, const adapter::Command& command, int answers)
 
 void Converse(ProbeJob& job) {
   OsSleep(FirstQuestionPauseMs);
-  ReplyText first = Ask(job.handle, adapter::Probe, adapter::OneAnswer);
+  ReplyText first = AskPort(job.handle, adapter::Probe, adapter::OneAnswer);
   if (first.bytes.empty()) {
     job.probe.verdict = ProbeVerdict::NoAnswer;
     return;
@@ -68,9 +66,9 @@ void Converse(ProbeJob& job) {
     job.probe.verdict = ProbeVerdict::AdapterInLoader;
     return;
   }
-  OsSleep(StepPauseMs);
-  ReplyText model = Ask(job.handle, adapter::Identify, adapter::TwoAnswers);
-  if (!model.Contains(adapter::ModelFamily) && !model.Contains(adapter::ModelPhs)) {
+  StepPause();
+  ReplyText model = AskPort(job.handle, adapter::Identify, adapter::TwoAnswers);
+  if (!adapter::NamesModel(model.bytes)) {
     job.probe.verdict = ProbeVerdict::AnotherDevice;
     return;
   }

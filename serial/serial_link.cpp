@@ -122,15 +122,13 @@ void DrainOutput() {
 }
 
 bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
-  buffer.bytes.clear();
+  buffer = ReplyText{};
   const std::uint32_t start = OsTickCount();
   const std::uint32_t limit = static_cast<std::uint32_t>(seconds) * 1000u;
-  int lineFeeds = 0;
   for (;;) {
     std::uint8_t byte;
     if (FetchByte(byte)) {
-      buffer.bytes.push_back(static_cast<char>(byte));
-      if (byte == '\n' && ++lineFeeds == 2 * replies) return true;
+      if (buffer.Take(static_cast<char>(byte), replies)) return true;
     } else if (SerialPort.LineLost.load()) {
       // Everything received before the device went away has been read: no answer can come.
       return false;
@@ -146,3 +144,12 @@ void PauseTenths(int tenths) {
   const std::uint32_t span = static_cast<std::uint32_t>(tenths) * 100u;
   while (OsTickCount() - start <= span) OsSpinHint();
 }
+
+void SendCommand(const adapter::Command& command) { SendBytes(command.bytes, command.count); }
+
+bool AskAdapter(const adapter::Command& command, ReplyText& reply, int answers) {
+  SendCommand(command);
+  return AwaitReply(reply, adapter::ReplySeconds, answers);
+}
+
+void StepPause() { OsSleep(adapter::StepPauseMs); }

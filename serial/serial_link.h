@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "adapter_commands.h"
 #include "os_types.h"
 #include "receive_queue.h"
 
@@ -45,8 +46,21 @@ void DrainOutput();
 // A reply as AwaitReply collected it: every byte, NUL bytes included.
 struct ReplyText {
   std::string bytes;
+  int lineFeeds = 0;
   bool Contains(const char* needle) const { return bytes.find(needle) != std::string::npos; }
+  // Keeps `byte`; true when it is the line feed that ends the last of `answers` answers
+  // (each answer is framed by two line feeds).
+  bool Take(char byte, int answers) {
+    bytes.push_back(byte);
+    return byte == '\n' && ++lineFeeds == 2 * answers;
+  }
 };
 
 bool AwaitReply(ReplyText& buffer, int seconds, int replies);
 void PauseTenths(int tenths);
+
+// The steps of a dialogue with the adapter: a command sent whole; a command and the wait
+// of adapter::ReplySeconds for its `answers` answers; the pause between two steps.
+void SendCommand(const adapter::Command& command);
+bool AskAdapter(const adapter::Command& command, ReplyText& reply, int answers);
+void StepPause();

@@ -29,12 +29,12 @@ void StartAdapter(const SimOptions& options, long long unitsPerMs) {
   if (options.loaderActive) Adapter.mode = AdapterMode::Loader;
 }
 
-void AdapterReceive(unsigned char byte, unsigned byteSpeed, long long ms) {
-  Adapter.nowMs = ms;
-  HearByte(byte, byteSpeed, ms);
+void AdapterReceive(unsigned char byte, unsigned byteSpeed, AdapterTime at) {
+  Adapter.now = at;
+  HearByte(byte, byteSpeed, at);
   // A replayed adapter answers as the trace shows, not as this one would.
   if (ReplayActive()) {
-    ReplayReceive(byte, byteSpeed, ms);
+    ReplayReceive(byte, byteSpeed, at);
     return;
   }
   if (Adapter.mode == AdapterMode::Commands) {
@@ -58,7 +58,7 @@ bool Emit(const char* bytes, std::size_t count, int gapMs) {
     unsigned char value = static_cast<unsigned char>(bytes[i]);
     Adapter.outgoing.push_back({value, Adapter.speed, i == 0 ? 0 : gapMs});
   }
-  Adapter.outgoing.back().said = NoteSaid(bytes, count, Adapter.nowMs);
+  Adapter.outgoing.back().said = NoteSaid(bytes, count, Adapter.now);
   return true;
 }
 

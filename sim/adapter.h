@@ -7,11 +7,10 @@
 #include <deque>
 #include <string>
 
+#include "adapter_clock.h"
+#include "line_speeds.h"
 #include "part_memory.h"
 #include "sim_options.h"
-
-constexpr unsigned CommandSpeed = 38400;
-constexpr unsigned UploadSpeed = 115200;
 
 // What a byte sent at a speed the receiver is not at turns into. A real UART delivers some
 // value with a framing error; this one can never be part of a command, an answer or a record.
@@ -24,7 +23,7 @@ struct OutByte {
   unsigned char value;
   unsigned speed;  // the adapter's speed when it produced the byte
   int gapMs;       // pause before the byte goes out (split prompts)
-  long long dueMs = 0;  // not before this time of the adapter's clock (busy loader)
+  AdapterTime dueAt = 0;  // not before this time of the adapter's clock (busy loader)
   const char* promptEnd = nullptr;  // on a loader prompt's last byte: which prompt
   int said = -1;  // on an utterance's last byte: its number in the conversation log
 };
@@ -33,7 +32,7 @@ struct AdapterState {
   SimOptions options;
   AdapterMode mode = AdapterMode::Commands;
   unsigned speed = CommandSpeed;
-  long long nowMs = 0;  // time of the byte being handled, for the log
+  AdapterTime now = 0;  // time of the byte being handled, for the log
   // The clock's units in a millisecond: 1 on a pseudo-terminal; the tests' virtual world
   // keeps microseconds, so that its judge can be exact.
   long long unitsPerMs = 1;
@@ -60,7 +59,7 @@ extern AdapterState Adapter;
 extern PartMemory Flash[PartCount];
 
 void StartAdapter(const SimOptions& options, long long unitsPerMs = 1);
-void AdapterReceive(unsigned char byte, unsigned byteSpeed, long long ms);
+void AdapterReceive(unsigned char byte, unsigned byteSpeed, AdapterTime at);
 
 // Queues bytes for the line at the adapter's current speed; false when nothing was queued.
 bool Emit(const char* bytes, std::size_t count, int gapMs);

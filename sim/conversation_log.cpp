@@ -19,49 +19,49 @@ bool Room() {
   return false;
 }
 
-void EndUtterance(bool byReturn, bool answer, long long ms) {
-  if (Talk.heardStartMs < 0) return;
+void EndUtterance(bool byReturn, bool answer, AdapterTime at) {
+  if (Talk.heardStartAt < 0) return;
   if (Room()) {
     Talk.tool.push_back({Talk.heard, Talk.heardSpeed, Talk.heardMixed, byReturn, answer,
-                         Talk.heardStartMs, ms, Talk.sentBeforeHeard});
+                         Talk.heardStartAt, at, Talk.sentBeforeHeard});
     Talk.order.push_back({true, static_cast<int>(Talk.tool.size() - 1)});
   }
   Talk.heard.clear();
-  Talk.heardStartMs = -1;
+  Talk.heardStartAt = -1;
   Talk.heardMixed = false;
 }
 
 }  // namespace
 
-void HearByte(unsigned char byte, unsigned speed, long long ms) {
-  if (Talk.heardStartMs < 0) {
-    Talk.heardStartMs = ms;
+void HearByte(unsigned char byte, unsigned speed, AdapterTime at) {
+  if (Talk.heardStartAt < 0) {
+    Talk.heardStartAt = at;
     Talk.heardSpeed = speed;
     Talk.sentBeforeHeard = Talk.newestSent;
   }
   if (speed != Talk.heardSpeed) Talk.heardMixed = true;
-  Talk.lastHeardMs = ms;
+  Talk.lastHeardAt = at;
   if (byte == CarriageReturn) {
-    EndUtterance(true, false, ms);
+    EndUtterance(true, false, at);
     return;
   }
   if (Talk.heard.size() < MaxUtteranceText) Talk.heard.push_back(static_cast<char>(byte));
 }
 
-void HeardAnswer() { EndUtterance(false, true, Talk.lastHeardMs); }
+void HeardAnswer() { EndUtterance(false, true, Talk.lastHeardAt); }
 
-int NoteSaid(const char* bytes, std::size_t count, long long ms) {
+int NoteSaid(const char* bytes, std::size_t count, AdapterTime at) {
   if (!Room()) return -1;
-  Talk.adapter.push_back({std::string(bytes, std::min(count, OpeningLength)), ms, -1});
+  Talk.adapter.push_back({std::string(bytes, std::min(count, OpeningLength)), at, -1});
   int said = static_cast<int>(Talk.adapter.size() - 1);
   Talk.order.push_back({false, said});
   return said;
 }
 
-void NoteSaidSent(int said, long long ms) {
+void NoteSaidSent(int said, AdapterTime at) {
   if (said < 0 || said >= static_cast<int>(Talk.adapter.size())) return;
-  Talk.adapter[said].sentMs = ms;
+  Talk.adapter[said].sentAt = at;
   Talk.newestSent = said;
 }
 
-void FinishHearing() { EndUtterance(false, false, Talk.lastHeardMs); }
+void FinishHearing() { EndUtterance(false, false, Talk.lastHeardAt); }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "adapter_clock.h"
+
 // One utterance of the tool: the bytes up to a carriage return (not kept), or up to a
 // byte the loader took as its answer (kept), or what was left when the run ended.
 struct ToolUtterance {
@@ -14,16 +16,16 @@ struct ToolUtterance {
   bool mixedSpeeds = false;  // some byte came at another speed
   bool endedByReturn = false;
   bool takenAsAnswer = false;
-  long long startMs = 0;  // its first byte reached the adapter
-  long long endMs = 0;    // its last byte
-  int saidBefore = -1;    // the newest adapter utterance wholly sent when its first byte came
+  AdapterTime startAt = 0;  // its first byte reached the adapter
+  AdapterTime endAt = 0;    // its last byte
+  int saidBefore = -1;      // the newest adapter utterance wholly sent when its first byte came
 };
 
 // One utterance of the adapter: an answer, a prompt, or its chatter.
 struct AdapterUtterance {
-  std::string opening;     // its first bytes, enough to tell what it is
-  long long queuedMs = 0;  // the adapter produced it
-  long long sentMs = -1;   // its last byte left for the line; -1 never
+  std::string opening;       // its first bytes, enough to tell what it is
+  AdapterTime queuedAt = 0;  // the adapter produced it
+  AdapterTime sentAt = -1;   // its last byte left for the line; -1 never
 };
 
 struct ConversationEntry {
@@ -38,8 +40,8 @@ struct ConversationLog {
   std::string heard;                     // the tool's utterance being received
   unsigned heardSpeed = 0;
   bool heardMixed = false;
-  long long heardStartMs = -1;
-  long long lastHeardMs = 0;
+  AdapterTime heardStartAt = -1;
+  AdapterTime lastHeardAt = 0;
   int sentBeforeHeard = -1;
   int newestSent = -1;
   bool overflowed = false;  // more than the log keeps; the rules then say so
@@ -48,11 +50,11 @@ struct ConversationLog {
 extern ConversationLog Talk;
 
 // Every byte the tool sent, at the speed it came at.
-void HearByte(unsigned char byte, unsigned speed, long long ms);
+void HearByte(unsigned char byte, unsigned speed, AdapterTime at);
 // The byte just heard was taken by the loader as its answer: it ends an utterance.
 void HeardAnswer();
 // The adapter queued an utterance; returns its number, for NoteSaidSent.
-int NoteSaid(const char* bytes, std::size_t count, long long ms);
-void NoteSaidSent(int said, long long ms);
+int NoteSaid(const char* bytes, std::size_t count, AdapterTime at);
+void NoteSaidSent(int said, AdapterTime at);
 // The bytes heard since the last utterance become one, unfinished.
 void FinishHearing();

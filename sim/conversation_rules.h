@@ -12,16 +12,16 @@
 // the pauses it owes and from when the adapter's awaited words left.
 struct PauseMeasure {
   std::string name;
-  long long ms;
-  long long least;
-  long long most;  // -1: no upper bound (the tool waited out an answer that never came)
+  AdapterTime measured;
+  AdapterTime least;
+  AdapterTime most;  // -1: no upper bound (the tool waited out an answer that never came)
 };
 
 struct ConversationVerdict {
   std::vector<std::string> problems;
   std::vector<PauseMeasure> pauses;
   std::vector<int> outsideImages;  // the tool's utterances that are not image lines
-  long long lastImageLineMs = -1;
+  AdapterTime lastImageLineAt = -1;
 };
 
 struct ConversationExpectations {
@@ -36,8 +36,8 @@ struct ConversationExpectations {
   // a time-out is bounded too; and the waits the adapter cannot see begin (the first
   // probe's, the final check's) are measured from the moments given here.
   bool exact = false;
-  long long portOpenedAt = -1;    // when the port was opened, in the log's unit; -1 unknown
-  long long windowClosedAt = -1;  // when the upload window closed
+  AdapterTime portOpenedAt = -1;    // when the port was opened; -1 unknown
+  AdapterTime windowClosedAt = -1;  // when the upload window closed
 };
 
 ConversationVerdict JudgeConversation(const ConversationLog& talk,

@@ -34,8 +34,8 @@ void SendPrompt(const std::string& text, const char* prompt) {
   MarkPromptEnd(prompt);
   Emit(LineEnd.data(), LineEnd.size(), gapMs);
   if (Adapter.options.promptDelayMs > 0) {
-    Adapter.outgoing[queuedBefore].dueMs =
-        Adapter.nowMs + Adapter.options.promptDelayMs * Adapter.unitsPerMs;
+    Adapter.outgoing[queuedBefore].dueAt =
+        Adapter.now + Adapter.options.promptDelayMs * Adapter.unitsPerMs;
   }
 }
 

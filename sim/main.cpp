@@ -38,10 +38,11 @@ int Finish(const SimOptions& options, const RunSummary& summary) {
   FlushStray(Adapter.mode == AdapterMode::Commands ? "at" : "loader", Adapter.speed, "unfinished");
   FinishHearing();
   std::string error;
-  if (!options.reportFile.empty() && !WriteSimReport(options.reportFile, summary, error)) {
+  ConversationVerdict verdict = JudgeThisRun();
+  if (!options.reportFile.empty() && !WriteSimReport(options.reportFile, summary, verdict, error)) {
     return Fail(error);
   }
-  std::vector<std::string> problems = RunProblems();
+  std::vector<std::string> problems = RunProblems(verdict);
   for (const std::string& problem : problems) std::fprintf(stderr, "kt90rx-sim: %s\n", problem.c_str());
   return problems.empty() ? ExitOk : ExitFaultsSeen;
 }

@@ -79,7 +79,7 @@ bool ReadLine(const std::string& line, int number, ReadState& state) {
   return true;
 }
 
-std::string Shown(unsigned char byte) {
+std::string ByteAndCode(unsigned char byte) {
   char code[8];
   std::snprintf(code, sizeof code, " (0x%02X)", byte);
   char raw = static_cast<char>(byte);
@@ -166,7 +166,7 @@ void ReplayReceive(unsigned char byte, unsigned speed, long long now) {
   if (Replay.matched == Replay.tool.size()) {
     Replay.chunk = Replay.toolChunks.empty() ? 0 : Replay.toolChunks.size() - 1;
     Replay.departure = "the tool sent more than the trace shows, from byte " +
-                       std::to_string(Replay.matched + 1) + ": " + Shown(byte);
+                       std::to_string(Replay.matched + 1) + ": " + ByteAndCode(byte);
     return;
   }
   while (Replay.chunk + 1 < Replay.toolChunks.size() &&
@@ -175,11 +175,11 @@ void ReplayReceive(unsigned char byte, unsigned speed, long long now) {
   unsigned char expected = static_cast<unsigned char>(Replay.tool[Replay.matched]);
   unsigned expectedSpeed = Replay.toolChunks[Replay.chunk].speed;
   if (byte != expected) {
-    Depart("it sent " + Shown(byte) + ", the trace shows " + Shown(expected));
+    Depart("it sent " + ByteAndCode(byte) + ", the trace shows " + ByteAndCode(expected));
     return;
   }
   if (expectedSpeed != 0 && speed != expectedSpeed) {
-    Depart("it sent " + Shown(byte) + " at " + std::to_string(speed) + " bps, the trace at " +
+    Depart("it sent " + ByteAndCode(byte) + " at " + std::to_string(speed) + " bps, the trace at " +
            std::to_string(expectedSpeed) + " bps");
     return;
   }
@@ -192,5 +192,5 @@ std::vector<std::string> ReplayProblems() {
   if (Replay.matched == Replay.tool.size()) return {};
   return {"the tool sent " + std::to_string(Replay.matched) + " of the " +
           std::to_string(Replay.tool.size()) + " bytes the trace shows; the next would have been " +
-          Shown(static_cast<unsigned char>(Replay.tool[Replay.matched]))};
+          ByteAndCode(static_cast<unsigned char>(Replay.tool[Replay.matched]))};
 }

@@ -69,7 +69,7 @@ long long MillisUp(Clock::time_point at) {
 Clock::time_point SendDueAt(const LineClock& clock) {
   const OutByte& first = Adapter.outgoing.front();
   std::chrono::milliseconds gap(first.gapMs);
-  Clock::time_point due = ProcessStart + std::chrono::milliseconds(first.dueMs);
+  Clock::time_point due = ProcessStart + std::chrono::milliseconds(first.dueAt);
   return std::max({clock.sendFreeAt, clock.lastSentAt + gap, due});
 }
 
@@ -89,8 +89,8 @@ void NotePromptSent(LineClock& clock, std::size_t sent) {
 }
 
 void NoteUtterancesSent(const LineClock& clock, std::size_t sent) {
-  long long ms = Millis(clock.lastSentAt);
-  for (std::size_t i = 0; i < sent; ++i) NoteSaidSent(Adapter.outgoing[i].said, ms);
+  AdapterTime sentAt = Millis(clock.lastSentAt);
+  for (std::size_t i = 0; i < sent; ++i) NoteSaidSent(Adapter.outgoing[i].said, sentAt);
 }
 
 // The speed is read as the bytes are taken: what the tool's port is set to then is the
@@ -150,7 +150,7 @@ bool SendBytes(const PtyLink& link, LineClock& clock, bool fast) {
   std::size_t count = 0;
   for (const OutByte& out : Adapter.outgoing) {
     if (count == limit || out.speed != first.speed) break;
-    if (count > 0 && (out.gapMs > 0 || out.dueMs > 0)) break;
+    if (count > 0 && (out.gapMs > 0 || out.dueAt > 0)) break;
     // What the adapter sends at a speed the tool's port is not at arrives there as garbage.
     buffer[count++] = garbled ? GarbageByte : out.value;
   }

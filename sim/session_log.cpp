@@ -17,7 +17,7 @@ void NoteCommand(const char* mode, const std::string& text, unsigned speed, cons
     ++Log.commandsNotListed;
     return;
   }
-  Log.commands.push_back({Adapter.nowMs, speed, mode, text, answer});
+  Log.commands.push_back({Adapter.now, speed, mode, text, answer});
 }
 
 void NoteStray(unsigned char byte) {

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "adapter_clock.h"
 #include "part_memory.h"
 
 struct CommandEntry {
-  long long ms;
+  AdapterTime at;
   unsigned speed;
   const char* mode;  // "at", "erase" or "select": what the adapter was waiting for
   std::string text;

@@ -58,7 +58,7 @@ std::string TextList(const std::vector<std::string>& items) {
 }
 
 std::string CommandJson(const CommandEntry& entry) {
-  return Object({Field("ms", entry.ms), Field("speed", entry.speed),
+  return Object({Field("ms", entry.at), Field("speed", entry.speed),
                  Field("mode", Quoted(entry.mode)), Field("text", Quoted(entry.text)),
                  Field("answer", Quoted(entry.answer))});
 }
@@ -98,17 +98,15 @@ ConversationVerdict Judged;
 std::string PauseItem(std::size_t i) {
   const PauseMeasure& pause = Judged.pauses[i];
   std::string most = pause.most < 0 ? "null" : std::to_string(pause.most);
-  return "{" + Field("name", Quoted(pause.name)) + ", " + Field("ms", pause.ms) + ", " +
+  return "{" + Field("name", Quoted(pause.name)) + ", " + Field("ms", pause.measured) + ", " +
          Field("least", pause.least) + ", " + Field("most", most) + "}";
 }
 
 std::string UtteranceItem(std::size_t i) {
   const ToolUtterance& said = Talk.tool[Judged.outsideImages[i]];
-  return "{" + Field("ms", said.startMs) + ", " + Field("speed", said.speed) + ", " +
+  return "{" + Field("ms", said.startAt) + ", " + Field("speed", said.speed) + ", " +
          Field("text", Quoted(said.text)) + ", " + Field("ended_by_return", Flag(said.endedByReturn)) + "}";
 }
-
-ConversationVerdict JudgeThisRun() { return JudgeConversation(Talk, ThisRunsExpectations()); }
 
 // The wall clock at the simulator's start, so that others can place its times.
 long long StartedUnixMs(long long durationMs) {
@@ -120,9 +118,9 @@ void AddCount(std::vector<std::string>& problems, long count, const std::string&
   if (count > 0) problems.push_back(std::to_string(count) + " " + what);
 }
 
-std::string ReportText(const RunSummary& summary) {
-  std::vector<std::string> problems = RunProblems();
-  Judged = JudgeThisRun();
+std::string ReportText(const RunSummary& summary, const ConversationVerdict& verdict) {
+  std::vector<std::string> problems = RunProblems(verdict);
+  Judged = verdict;
   // The verdict comes first, where a reader looking for "ok" finds it before any text the
   // tool sent.
   std::string out = "{\n";
@@ -134,7 +132,7 @@ std::string ReportText(const RunSummary& summary) {
            Field("ended_by", Quoted(summary.endedBy)),
            Field("duration_ms", summary.durationMs),
            Field("started_unix_ms", StartedUnixMs(summary.durationMs)),
-           Field("last_image_line_ms", Judged.lastImageLineMs),
+           Field("last_image_line_ms", Judged.lastImageLineAt),
            Field("garbage_bytes", Log.garbageBytes),
            Field("ignored_bytes", Log.ignoredBytes),
            Field("unknown_commands", Log.unknownCommands),
@@ -168,9 +166,9 @@ ConversationExpectations ThisRunsExpectations() {
   return expect;
 }
 
-std::vector<std::string> RunProblems() { return RunProblems(ThisRunsExpectations()); }
+ConversationVerdict JudgeThisRun() { return JudgeConversation(Talk, ThisRunsExpectations()); }
 
-std::vector<std::string> RunProblems(const ConversationExpectations& expect) {
+std::vector<std::string> RunProblems(const ConversationVerdict& verdict) {
   // A replayed adapter keeps no memory: following the trace is the whole verdict.
   if (ReplayActive()) return ReplayProblems();
   std::vector<std::string> problems;
@@ -188,15 +186,15 @@ std::vector<std::string> RunProblems(const ConversationExpectations& expect) {
                          std::to_string(difference));
     }
   }
-  for (const std::string& problem : JudgeConversation(Talk, expect).problems)
-    problems.push_back(problem);
+  problems.insert(problems.end(), verdict.problems.begin(), verdict.problems.end());
   return problems;
 }
 
-bool WriteSimReport(const std::string& file, const RunSummary& summary, std::string& error) {
+bool WriteSimReport(const std::string& file, const RunSummary& summary,
+                    const ConversationVerdict& verdict, std::string& error) {
   std::string temporary = file + ".tmp";
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  out << ReportText(summary);
+  out << ReportText(summary, verdict);
   out.close();
   if (!out || std::rename(temporary.c_str(), file.c_str()) != 0) {
     error = file + ": the report cannot be written";

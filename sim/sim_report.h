@@ -14,10 +14,12 @@ struct RunSummary {
 
 // What the simulator's options and images expect of the conversation.
 ConversationExpectations ThisRunsExpectations();
+// The conversation judged as the simulator's options say.
+ConversationVerdict JudgeThisRun();
 // Why the run is not ok: what the tool sent malformed, parts unlike the expected images,
-// and what the conversation's rules find; judged as the simulator's options say, or as
-// `expect` says.
-std::vector<std::string> RunProblems();
-std::vector<std::string> RunProblems(const ConversationExpectations& expect);
+// and the problems of `verdict`, the conversation's.
+std::vector<std::string> RunProblems(const ConversationVerdict& verdict);
 
-bool WriteSimReport(const std::string& file, const RunSummary& summary, std::string& error);
+// The report of a run whose conversation came to `verdict`.
+bool WriteSimReport(const std::string& file, const RunSummary& summary,
+                    const ConversationVerdict& verdict, std::string& error);

@@ -47,7 +47,7 @@ bool Starts(const std::string& text, const char* lead) { return text.rfind(lead,
 // which reads split as they come, and the port's name; the received bytes as one stream;
 // the statuses the user was shown. The program's other entries (its boxes, the answers,
 // its outcome and exit) have no twin in the world's front end.
-struct Told {
+struct ComparableTrace {
   std::vector<std::string> events;
   std::string received;
   std::vector<std::string> statuses;
@@ -59,19 +59,19 @@ bool ProgramsOwn(const std::string& text) {
   return false;
 }
 
-Told Tell(const std::vector<std::string>& entries) {
-  Told told;
+ComparableTrace ComparableTraceOf(const std::vector<std::string>& entries) {
+  ComparableTrace comparable;
   for (const std::string& entry : entries) {
     if (Starts(entry, "rx ")) {
       std::size_t bytes = entry.find(' ', 3);
-      told.received += entry.substr(bytes + 1);
+      comparable.received += entry.substr(bytes + 1);
     } else if (Starts(entry, "status ")) {
-      told.statuses.push_back(entry.substr(7));
+      comparable.statuses.push_back(entry.substr(7));
     } else if (!ProgramsOwn(entry)) {
-      told.events.push_back(Starts(entry, "open ") ? "open" : entry);
+      comparable.events.push_back(Starts(entry, "open ") ? "open" : entry);
     }
   }
-  return told;
+  return comparable;
 }
 
 // The events from `from` on, a line each.
@@ -116,14 +116,14 @@ TEST(ConversationTwins, APseudoTerminalAndTheVirtualWorldTellTheSameVersionUp) {
   ::unlink(realPath.c_str());
   ::unlink(virtualPath.c_str());
   ASSERT_GT(virtualTrace.size(), 13257u);
-  Told realTold = Tell(realTrace);
-  Told virtualTold = Tell(virtualTrace);
-  std::size_t shared = std::min(realTold.events.size(), virtualTold.events.size());
+  ComparableTrace realComparable = ComparableTraceOf(realTrace);
+  ComparableTrace virtualComparable = ComparableTraceOf(virtualTrace);
+  std::size_t shared = std::min(realComparable.events.size(), virtualComparable.events.size());
   for (std::size_t i = 0; i < shared; ++i)
-    ASSERT_EQ(realTold.events[i], virtualTold.events[i]) << "entry " << i;
-  EXPECT_EQ(Joined(realTold.events, shared), Joined(virtualTold.events, shared));
-  EXPECT_EQ(realTold.received, virtualTold.received);
-  EXPECT_EQ(realTold.statuses, world.frontEnd.statuses);
+    ASSERT_EQ(realComparable.events[i], virtualComparable.events[i]) << "entry " << i;
+  EXPECT_EQ(Joined(realComparable.events, shared), Joined(virtualComparable.events, shared));
+  EXPECT_EQ(realComparable.received, virtualComparable.received);
+  EXPECT_EQ(realComparable.statuses, world.frontEnd.statuses);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ import pathlib
 import re
 import sys
 
-from layer_sources import LAYERS, layer_sources
+from layer_sources import LAYERS, layer_sources, verdict
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -38,10 +38,7 @@ def main():
             for header in known.get(name, []):
                 if layer_of(header, root) > own:
                     faults.append(f"{source.relative_to(root)} includes {header.relative_to(root)}")
-    for fault in faults:
-        print(fault)
-    print(f"{checked} files checked, {len(faults)} includes reach up a layer")
-    return 1 if faults or checked == 0 else 0
+    return verdict(faults, checked, "includes reach up a layer")
 
 
 if __name__ == "__main__":

@@ -13,3 +13,12 @@ def layer_sources(root):
         for source in sorted((root / layer).rglob("*")):
             if source.suffix in (".h", ".cpp"):
                 yield layer, source
+
+
+def verdict(faults, checked, what):
+    """Prints each fault and the count; the exit status: 1 when there is a fault or no file
+    was checked."""
+    for fault in faults:
+        print(fault)
+    print(f"{checked} files checked, {len(faults)} {what}")
+    return 1 if faults or checked == 0 else 0

@@ -1,4 +1,5 @@
-# tests of this area are registered here
+# The simulator's own suite: its record parser and options, its replay, and its dialogue
+# and line faults against the kt90rx-sim program.
 add_executable(sim_tests
   ${CMAKE_CURRENT_LIST_DIR}/sim_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_client_common.cpp

@@ -45,9 +45,9 @@ TEST(Replay, AnswersGoOutOnceTheToolSentWhatPrecededThemAfterTheirDelays) {
   EXPECT_EQ(Queued(), "");
   Feed("B", 38400, 120);
   ASSERT_EQ(Queued(), "xyz");
-  EXPECT_EQ(Adapter.outgoing[0].dueMs, 125);
-  EXPECT_EQ(Adapter.outgoing[1].dueMs, 0);
-  EXPECT_EQ(Adapter.outgoing[2].dueMs, 135);
+  EXPECT_EQ(Adapter.outgoing[0].dueAt, 125);
+  EXPECT_EQ(Adapter.outgoing[1].dueAt, 0);
+  EXPECT_EQ(Adapter.outgoing[2].dueAt, 135);
   EXPECT_EQ(Adapter.outgoing[0].speed, 38400u);
   Feed("C", 115200, 200);
   EXPECT_TRUE(ReplayProblems().empty());

@@ -16,7 +16,7 @@ import pathlib
 import re
 import sys
 
-from layer_sources import layer_sources
+from layer_sources import layer_sources, verdict
 
 ALLOWED = {
     "serial/os_thread_posix.cpp", "serial/os_thread_win32.cpp",
@@ -47,10 +47,7 @@ def main():
         for number, line in enumerate(code.splitlines(), 1):
             for call in CALLS.finditer(line):
                 faults.append(f"{name}:{number}: {call.group(1)}")
-    for fault in faults:
-        print(fault)
-    print(f"{checked} files checked, {len(faults)} clock or wait calls outside the seams")
-    return 1 if faults or checked == 0 else 0
+    return verdict(faults, checked, "clock or wait calls outside the seams")
 
 
 if __name__ == "__main__":

@@ -26,26 +26,26 @@ struct FakeWindow {
   std::function<void()> whileAsking;      // runs while the question is shown
   int questions = 0;
   std::vector<std::string> boxes;         // "caption|text|owned"
-} W;
+} Fake;
 
 bool FakeStart() {
-  ++W.workerStarts;
+  ++Fake.workerStarts;
   return true;
 }
 
 // Lets time pass until `until`, delivering timer ticks as they fall due.
 void RunClockTo(std::uint32_t until) {
-  while (W.open && W.timerArmed && W.timerDue <= until) {
-    W.now = W.timerDue;
+  while (Fake.open && Fake.timerArmed && Fake.timerDue <= until) {
+    Fake.now = Fake.timerDue;
     UploadWindowTimer();
   }
-  if (W.now < until) W.now = until;
+  if (Fake.now < until) Fake.now = until;
 }
 
 class UploadWindowRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    W = FakeWindow{};
+    Fake = FakeWindow{};
     StartUploadThread = FakeStart;
     UploadPhase = PhaseAwaitSelect;
     ASSERT_TRUE(UploadWindowInit());
@@ -54,14 +54,14 @@ class UploadWindowRules : public ::testing::Test {
 
 TEST_F(UploadWindowRules, InitStartsTheEngineInPhaseStartWithTheTimerRunning) {
   EXPECT_EQ(UploadPhase.load(), PhaseStart);
-  EXPECT_EQ(W.workerStarts, 1);
-  EXPECT_TRUE(W.barsReady);
+  EXPECT_EQ(Fake.workerStarts, 1);
+  EXPECT_TRUE(Fake.barsReady);
   EXPECT_FALSE(UploadContext.stop.load());
-  ASSERT_TRUE(W.timerArmed);
-  EXPECT_EQ(W.timerDue, 300u);
+  ASSERT_TRUE(Fake.timerArmed);
+  EXPECT_EQ(Fake.timerDue, 300u);
   RunClockTo(3000);
-  EXPECT_TRUE(W.open) << "the window waits for the engine however long it takes";
-  EXPECT_TRUE(W.timerArmed);
+  EXPECT_TRUE(Fake.open) << "the window waits for the engine however long it takes";
+  EXPECT_TRUE(Fake.timerArmed);
 }
 
 TEST_F(UploadWindowRules, CompletedUploadClosesAboutFourSecondsLater) {
@@ -69,25 +69,25 @@ TEST_F(UploadWindowRules, CompletedUploadClosesAboutFourSecondsLater) {
     SetUp();
     RunClockTo(3000 + offset);
     UploadPhase = PhaseCompleted;
-    std::uint32_t completedAt = W.now;
+    std::uint32_t completedAt = Fake.now;
     RunClockTo(completedAt + 10000);
-    ASSERT_FALSE(W.open) << offset;
-    EXPECT_GE(W.closedAt - completedAt, 4000u) << offset;
-    EXPECT_LE(W.closedAt - completedAt, 4300u) << offset;
-    EXPECT_TRUE(W.stopSeenAtClose);
+    ASSERT_FALSE(Fake.open) << offset;
+    EXPECT_GE(Fake.closedAt - completedAt, 4000u) << offset;
+    EXPECT_LE(Fake.closedAt - completedAt, 4300u) << offset;
+    EXPECT_TRUE(Fake.stopSeenAtClose);
     EXPECT_EQ(UploadPhase.load(), PhaseFinished);
-    EXPECT_EQ(W.questions, 0);
+    EXPECT_EQ(Fake.questions, 0);
   }
 }
 
 TEST_F(UploadWindowRules, EscAfterCompletionClosesWithoutAskingInPhaseFinished) {
   UploadPhase = PhaseCompleted;
   UploadWindowCancel();
-  EXPECT_FALSE(W.open);
-  EXPECT_EQ(W.questions, 0);
-  EXPECT_EQ(W.closedAt, 1000u) << "closes after its 1000 ms pause";
+  EXPECT_FALSE(Fake.open);
+  EXPECT_EQ(Fake.questions, 0);
+  EXPECT_EQ(Fake.closedAt, 1000u) << "closes after its 1000 ms pause";
   EXPECT_EQ(UploadPhase.load(), PhaseFinished);
-  EXPECT_TRUE(W.boxes.empty());
+  EXPECT_TRUE(Fake.boxes.empty());
 }
 
 TEST_F(UploadWindowRules, AbortQuestionOutcomes) {
@@ -110,81 +110,81 @@ TEST_F(UploadWindowRules, AbortQuestionOutcomes) {
   for (const Case& c : cases) {
     SetUp();
     UploadPhase = c.phase;
-    W.answers = {c.answer};
+    Fake.answers = {c.answer};
     if (c.viaEsc)
       UploadWindowCancel();
     else
       UploadWindowClose();
-    EXPECT_EQ(W.questions, 1) << c.name;
-    EXPECT_EQ(!W.open, c.closes) << c.name;
+    EXPECT_EQ(Fake.questions, 1) << c.name;
+    EXPECT_EQ(!Fake.open, c.closes) << c.name;
     EXPECT_EQ(UploadContext.stop.load(), c.closes) << c.name;
     EXPECT_EQ(UploadPhase.load(), c.phaseAfter) << c.name;
     std::string second = std::string(text::CaptionAborted) + "|" + text::Aborted + "|unowned";
-    EXPECT_EQ(!W.boxes.empty() && W.boxes.back() == second, c.secondMessage) << c.name;
+    EXPECT_EQ(!Fake.boxes.empty() && Fake.boxes.back() == second, c.secondMessage) << c.name;
     if (!c.closes) {
-      EXPECT_TRUE(W.timerArmed) << c.name << ": the timer keeps ticking";
+      EXPECT_TRUE(Fake.timerArmed) << c.name << ": the timer keeps ticking";
     }
   }
 }
 
 TEST_F(UploadWindowRules, UploadCompletingWhileTheQuestionIsShownClosesTheWindow) {
-  W.answers = {false};
-  W.whileAsking = [] {
+  Fake.answers = {false};
+  Fake.whileAsking = [] {
     UploadPhase = PhaseCompleted;
-    RunClockTo(W.now + 5000);
+    RunClockTo(Fake.now + 5000);
   };
   UploadWindowCancel();
-  EXPECT_FALSE(W.open);
+  EXPECT_FALSE(Fake.open);
   EXPECT_EQ(UploadPhase.load(), PhaseFinished);
 }
 
 TEST_F(UploadWindowRules, TimerFailureIsReportedAndTheUserMustClose) {
-  W = FakeWindow{};
-  W.timerWorks = false;
+  Fake = FakeWindow{};
+  Fake.timerWorks = false;
   ASSERT_TRUE(UploadWindowInit());
-  ASSERT_EQ(W.boxes.size(), 1u);
-  EXPECT_EQ(W.boxes[0], std::string(text::CaptionFailed) + "|" + text::TimerFailed + "|owned");
+  ASSERT_EQ(Fake.boxes.size(), 1u);
+  EXPECT_EQ(Fake.boxes[0], std::string(text::CaptionFailed) + "|" + text::TimerFailed + "|owned");
   UploadPhase = PhaseCompleted;
   RunClockTo(20000);
-  EXPECT_TRUE(W.open) << "without a timer the window never closes by itself";
+  EXPECT_TRUE(Fake.open) << "without a timer the window never closes by itself";
   UploadWindowCancel();
-  EXPECT_FALSE(W.open);
+  EXPECT_FALSE(Fake.open);
   EXPECT_EQ(UploadPhase.load(), PhaseFinished);
 }
 
 }  // namespace
 
-void InitProgressBars() { W.barsReady = true; }
+void InitProgressBars() { Fake.barsReady = true; }
 
 bool ArmUploadTimer(std::uint32_t milliseconds) {
-  if (!W.timerWorks) return false;
-  W.timerArmed = true;
-  W.timerDue = W.now + milliseconds;
+  if (!Fake.timerWorks) return false;
+  Fake.timerArmed = true;
+  Fake.timerDue = Fake.now + milliseconds;
   return true;
 }
 
-void StopUploadTimer() { W.timerArmed = false; }
+void StopUploadTimer() { Fake.timerArmed = false; }
 
 void EndUploadWindow() {
-  if (!W.open) return;
-  W.open = false;
-  W.closedAt = W.now;
-  W.stopSeenAtClose = UploadContext.stop.load();
-  W.timerArmed = false;
+  if (!Fake.open) return;
+  Fake.open = false;
+  Fake.closedAt = Fake.now;
+  Fake.stopSeenAtClose = UploadContext.stop.load();
+  Fake.timerArmed = false;
 }
 
-void UploadPause(std::uint32_t milliseconds) { W.now += milliseconds; }
+void UploadPause(std::uint32_t milliseconds) { Fake.now += milliseconds; }
 
 bool AskAbortUpload() {
-  ++W.questions;
-  if (W.whileAsking) W.whileAsking();
-  bool answer = W.answers.empty() ? false : W.answers.front();
-  if (!W.answers.empty()) W.answers.erase(W.answers.begin());
+  ++Fake.questions;
+  if (Fake.whileAsking) Fake.whileAsking();
+  bool answer = Fake.answers.empty() ? false : Fake.answers.front();
+  if (!Fake.answers.empty()) Fake.answers.erase(Fake.answers.begin());
   return answer;
 }
 
 void ShowUploadMessage(const char* text, const char* caption, bool owned) {
-  W.boxes.push_back(std::string(caption) + "|" + text + (owned ? "|owned" : "|unowned"));
+  Fake.boxes.push_back(std::string(caption) + "|" + text + (owned ? "|owned" : "|unowned"));
 }
 
 // The engine never runs here; its display operations are not reached.

@@ -2,36 +2,49 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <cwchar>
+
 namespace {
 
 constexpr UINT ShiftJis = 932;
 
-}  // namespace
-
-std::wstring WideFromShiftJis(const char* text) {
-  int count = MultiByteToWideChar(ShiftJis, 0, text, -1, nullptr, 0);
+std::wstring WideFrom(UINT codePage, const char* text, std::size_t length) {
+  if (length == 0) return std::wstring();
+  int size = static_cast<int>(length);
+  int count = MultiByteToWideChar(codePage, 0, text, size, nullptr, 0);
   if (count <= 0) return std::wstring();
   std::wstring wide(static_cast<std::size_t>(count), L'\0');
-  MultiByteToWideChar(ShiftJis, 0, text, -1, wide.data(), count);
-  wide.resize(static_cast<std::size_t>(count - 1));
+  MultiByteToWideChar(codePage, 0, text, size, wide.data(), count);
   return wide;
 }
 
-std::string ShiftJisFromWide(const wchar_t* text) {
-  int count = WideCharToMultiByte(ShiftJis, 0, text, -1, nullptr, 0, nullptr, nullptr);
+std::string NarrowFrom(UINT codePage, const wchar_t* text, std::size_t length) {
+  if (length == 0) return std::string();
+  int size = static_cast<int>(length);
+  int count = WideCharToMultiByte(codePage, 0, text, size, nullptr, 0, nullptr, nullptr);
   if (count <= 0) return std::string();
   std::string narrow(static_cast<std::size_t>(count), '\0');
-  WideCharToMultiByte(ShiftJis, 0, text, -1, narrow.data(), count, nullptr, nullptr);
-  narrow.resize(static_cast<std::size_t>(count - 1));
+  WideCharToMultiByte(codePage, 0, text, size, narrow.data(), count, nullptr, nullptr);
   return narrow;
 }
 
-std::string Utf8FromShiftJis(const char* text) {
-  std::wstring wide = WideFromShiftJis(text);
-  int count = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (count <= 0) return std::string();
-  std::string narrow(static_cast<std::size_t>(count), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, narrow.data(), count, nullptr, nullptr);
-  narrow.resize(static_cast<std::size_t>(count - 1));
-  return narrow;
+}  // namespace
+
+std::wstring WideFromShiftJis(const char* text) {
+  return WideFrom(ShiftJis, text, std::strlen(text));
+}
+
+std::string ShiftJisFromWide(const wchar_t* text) {
+  return NarrowFrom(ShiftJis, text, std::wcslen(text));
+}
+
+std::string Utf8FromShiftJis(const char* text) { return Utf8FromWide(WideFromShiftJis(text)); }
+
+std::wstring WideFromUtf8(const std::string& text) {
+  return WideFrom(CP_UTF8, text.data(), text.size());
+}
+
+std::string Utf8FromWide(const std::wstring& text) {
+  return NarrowFrom(CP_UTF8, text.data(), text.size());
 }

@@ -28,14 +28,6 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + FolderSeparator + name;
 }
 
-bool Refuse(FirmwareDirFault& fault, FolderFault kind, const std::string& path,
-            const std::string& detail = "") {
-  fault.kind = kind;
-  fault.path = path;
-  fault.detail = detail;
-  return false;
-}
-
 // The folder's entry named `wanted` whatever its case; two such entries are a fault, as
 // either could be the one meant.
 bool FindFile(const std::string& folder, const std::vector<std::string>& entries,
@@ -47,8 +39,8 @@ bool FindFile(const std::string& folder, const std::vector<std::string>& entries
     twice = twice || !found.empty();
     found = entry;
   }
-  if (twice) return Refuse(fault, FolderFault::Twice, folder);
-  if (found.empty()) return Refuse(fault, FolderFault::Missing, Join(folder, wanted));
+  if (twice) return RefuseSet(fault, FolderFault::Twice, folder);
+  if (found.empty()) return RefuseSet(fault, FolderFault::Missing, Join(folder, wanted));
   path = Join(folder, found);
   return true;
 }
@@ -57,7 +49,7 @@ bool CheckImage(const std::string& path, const std::string& bytes, FirmwareDirFa
   HexCheckResult result;
   if (CheckHexImage(bytes.data(), bytes.size(), result)) return true;
   fault.line = result.fault_line;
-  return Refuse(fault, FolderFault::Invalid, path, result.fault);
+  return RefuseSet(fault, FolderFault::Invalid, path, result.fault);
 }
 
 bool LoadImage(const std::string& folder, const std::vector<std::string>& entries, int k,
@@ -71,11 +63,20 @@ bool LoadImage(const std::string& folder, const std::vector<std::string>& entrie
 
 }  // namespace
 
+bool RefuseSet(FirmwareDirFault& fault, FolderFault kind, const std::string& path,
+               const std::string& detail) {
+  fault.kind = kind;
+  fault.path = path;
+  fault.detail = detail;
+  return false;
+}
+
 bool LoadFirmwareDir(const std::string& folder, FirmwareDirFault& fault) {
   std::vector<std::string> entries;
   std::string error;
   fault = FirmwareDirFault{};
-  if (!ListFolder(folder, entries, error)) return Refuse(fault, FolderFault::Unreadable, folder, error);
+  if (!ListFolder(folder, entries, error))
+    return RefuseSet(fault, FolderFault::Unreadable, folder, error);
   std::string texts[ImageCount];
   bool sameAsEmbedded = true;
   for (int k = 0; k < ImageCount; ++k) {

@@ -23,6 +23,10 @@ struct FirmwareDirFault {
                          // TooLarge: how large, in English
 };
 
+// Fills `fault` with what refused the set; always false, for the refusing function to
+// return.
+bool RefuseSet(FirmwareDirFault& fault, FolderFault kind, const std::string& path,
+               const std::string& detail = "");
 // Reads UDATA9.hex .. UDATAE.hex from `folder` (names matched without regard to case;
 // regular files only, refused above FirmwareFileLimit before they are read) and checks
 // each as the build does. When all six are valid they become the images that OpenImage

@@ -13,17 +13,7 @@ const char FolderSeparator = '/';
 namespace {
 
 bool Unreadable(const std::string& path, FirmwareDirFault& fault) {
-  fault.kind = FolderFault::Unreadable;
-  fault.path = path;
-  fault.detail = std::strerror(errno);
-  return false;
-}
-
-bool TooLarge(const std::string& path, const std::string& detail, FirmwareDirFault& fault) {
-  fault.kind = FolderFault::TooLarge;
-  fault.path = path;
-  fault.detail = detail;
-  return false;
+  return RefuseSet(fault, FolderFault::Unreadable, path, std::strerror(errno));
 }
 
 // At most `limit` bytes; a file that grew past it since its size was read is refused
@@ -38,7 +28,8 @@ bool ReadBounded(int fd, const std::string& path, std::size_t limit, std::string
     if (got == 0) return true;
     bytes.append(chunk, static_cast<std::size_t>(got));
     if (bytes.size() > limit)
-      return TooLarge(path, "over " + std::to_string(limit) + " bytes", fault);
+      return RefuseSet(fault, FolderFault::TooLarge, path,
+                       "over " + std::to_string(limit) + " bytes");
   }
 }
 
@@ -62,12 +53,9 @@ bool ReadRegularFile(const std::string& path, std::size_t limit, std::string& by
   if (fd < 0) return Unreadable(path, fault);
   struct stat status {};
   bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (!ok) {
-    fault.kind = FolderFault::NotRegular;
-    fault.path = path;
-  }
+  if (!ok) RefuseSet(fault, FolderFault::NotRegular, path);
   if (ok && static_cast<unsigned long long>(status.st_size) > limit)
-    ok = TooLarge(path, std::to_string(status.st_size) + " bytes", fault);
+    ok = RefuseSet(fault, FolderFault::TooLarge, path, std::to_string(status.st_size) + " bytes");
   ok = ok && ReadBounded(fd, path, limit, bytes, fault);
   ::close(fd);
   return ok;

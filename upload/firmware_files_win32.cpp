@@ -3,21 +3,14 @@
 #include <windows.h>
 
 #include "text_win32.h"
+#include "wide_text_win32.h"
 
 const char FolderSeparator = '\\';
 
 namespace {
 
-bool Refuse(FolderFault kind, const std::string& path, const std::string& detail,
-            FirmwareDirFault& fault) {
-  fault.kind = kind;
-  fault.path = path;
-  fault.detail = detail;
-  return false;
-}
-
 bool Unreadable(const std::string& path, FirmwareDirFault& fault) {
-  return Refuse(FolderFault::Unreadable, path, SystemErrorWords(GetLastError()), fault);
+  return RefuseSet(fault, FolderFault::Unreadable, path, SystemErrorWords(GetLastError()));
 }
 
 // A disk file that is not a folder: a named pipe, a console or a device could block or
@@ -39,17 +32,18 @@ bool ReadBounded(HANDLE file, const std::string& path, std::size_t limit, std::s
     if (got == 0) return true;
     bytes.append(chunk, got);
     if (bytes.size() > limit)
-      return Refuse(FolderFault::TooLarge, path, "over " + std::to_string(limit) + " bytes", fault);
+      return RefuseSet(fault, FolderFault::TooLarge, path,
+                       "over " + std::to_string(limit) + " bytes");
   }
 }
 
 bool ReadOpenFile(HANDLE file, const std::string& path, std::size_t limit, std::string& bytes,
                   FirmwareDirFault& fault) {
-  if (!IsRegularFile(file)) return Refuse(FolderFault::NotRegular, path, "", fault);
+  if (!IsRegularFile(file)) return RefuseSet(fault, FolderFault::NotRegular, path);
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) return Unreadable(path, fault);
   if (static_cast<unsigned long long>(size.QuadPart) > limit)
-    return Refuse(FolderFault::TooLarge, path, std::to_string(size.QuadPart) + " bytes", fault);
+    return RefuseSet(fault, FolderFault::TooLarge, path, std::to_string(size.QuadPart) + " bytes");
   return ReadBounded(file, path, limit, bytes, fault);
 }
 

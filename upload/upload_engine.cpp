@@ -21,7 +21,9 @@ namespace {
 
 constexpr std::uint32_t PromptPauseMs = 1000;
 
-// Private to the UploadWorker thread.
+// Private to the UploadWorker thread. The short names are the loader protocol's: k the
+// next image to open, T the whole set's length, S the bytes consumed over all images, L the
+// current image's length and P the bytes of it consumed.
 struct EngineState {
   int k = 0;
   std::size_t T = 0, S = 0, L = 0, P = 0;
@@ -39,12 +41,10 @@ const char* AwaitedPrompt(int phase) {
   }
 }
 
-void Send(const adapter::Command& command) { SendBytes(command.bytes, command.count); }
-
 void Start(EngineState& e) {
   e.T = e.S = 0;
   e.overallSteps = 0;
-  Send(adapter::EnterLoader);
+  SendCommand(adapter::EnterLoader);
   UploadPhase = PhaseAwaitEraseConfirm;
   e.PromptText.clear();
 }
@@ -52,12 +52,12 @@ void Start(EngineState& e) {
 void AnswerPrompt(int phase) {
   if (phase == PhaseAwaitEraseConfirm) {
     UploadPhase = PhaseAwaitSelect;
-    Send(adapter::Confirm);
+    SendCommand(adapter::Confirm);
     OsSleep(PromptPauseMs);
     ShowUploadStatus(text::Erasing);
   } else if (phase == PhaseAwaitSelect) {
     UploadPhase = PhaseAwaitUploadRequest;
-    Send(adapter::Confirm);
+    SendCommand(adapter::Confirm);
     OsSleep(PromptPauseMs);
   } else {
     UploadPhase = PhaseLoadImage;

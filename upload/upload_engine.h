@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+// The values the engine and the upload window exchange, kept as numbered since the first
+// version: 0 not begun, 1-3 the images, 10-12 awaiting a prompt, 20-21 done, 100 failed.
 enum UploadPhaseValue : int {
   PhaseStart = 0,
   PhaseAwaitEraseConfirm = 10,

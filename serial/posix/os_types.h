@@ -6,9 +6,12 @@
 using OsPortHandle = int;
 inline constexpr OsPortHandle NoPortHandle = -1;
 
-// The line configuration read when the port opens; only speed, data bits and parity
-// checking are changed before it is applied again.
+// The line configuration read when the port opens. Applying the line makes it raw besides
+// setting its speed, 8 data bits and no parity: no echo, no line editing, no translation of
+// line ends, no flow control, the modem lines ignored and reads that return at once.
 using LineConfig = termios;
+// The settings a port is found with, and left in when this program closes it.
+using PortSettings = termios;
 
 // A file the program writes (the trace).
 using OsFileHandle = int;

@@ -20,7 +20,7 @@ constexpr std::size_t OutputQueueBytes = 4096;
 // How long a look for input waits, as the POSIX twin's poll().
 constexpr world::Ns WaitForInputNs = 2 * world::NsPerMs;
 
-bool Ours(OsPortHandle handle) { return handle == VirtualHandle && VirtualLine.open; }
+bool IsOpenVirtualPort(OsPortHandle handle) { return handle == VirtualHandle && VirtualLine.open; }
 
 bool OutputEmpty() { return VirtualLine.output.empty() && !VirtualLine.toAdapterBusy; }
 
@@ -63,14 +63,14 @@ bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
 
 bool OsReadLineConfig(OsPortHandle handle, LineConfig& config) {
   world::Hold hold;
-  if (!Ours(handle)) return false;
+  if (!IsOpenVirtualPort(handle)) return false;
   std::memset(&config, 0, sizeof config);
   return true;
 }
 
 bool OsApplyLine(OsPortHandle handle, LineConfig&, unsigned baud) {
   world::Hold hold;
-  if (!Ours(handle) || (baud != 38400 && baud != 115200)) return false;
+  if (!IsOpenVirtualPort(handle) || (baud != 38400 && baud != 115200)) return false;
   // What is still queued goes out at the speed it was written for.
   world::ParkUntil(OutputEmpty, "the output to drain before a speed change");
   VirtualLine.speed = baud;
@@ -80,7 +80,7 @@ bool OsApplyLine(OsPortHandle handle, LineConfig&, unsigned baud) {
 
 bool OsSetReaderTimeouts(OsPortHandle handle) {
   world::Hold hold;
-  return Ours(handle);
+  return IsOpenVirtualPort(handle);
 }
 
 bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors) {
@@ -95,7 +95,7 @@ bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& er
     errors = 1;
     return false;
   }
-  return Ours(handle);
+  return IsOpenVirtualPort(handle);
 }
 
 void OsClearErrors(OsPortHandle) {}
@@ -103,7 +103,7 @@ void OsClearErrors(OsPortHandle) {}
 bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) {
   world::Hold hold;
   got = 0;
-  if (!Ours(handle)) return false;
+  if (!IsOpenVirtualPort(handle)) return false;
   count = ReadLength(std::min(count, static_cast<std::uint32_t>(VirtualLine.input.size())));
   while (got < count && !VirtualLine.input.empty()) {
     bytes[got++] = VirtualLine.input.front();
@@ -114,7 +114,7 @@ bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::
 
 bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count) {
   world::Hold hold;
-  if (!Ours(handle) || VirtualLine.hungUp) return false;
+  if (!IsOpenVirtualPort(handle) || VirtualLine.hungUp) return false;
   AwaitWireRoom(handle);
   world::ParkUntil([count] { return VirtualLine.output.size() + count <= OutputQueueBytes; },
                    "room in the driver's output queue");
@@ -128,7 +128,7 @@ bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count
 
 void OsDrainOutput(OsPortHandle handle) {
   world::Hold hold;
-  if (!Ours(handle)) return;
+  if (!IsOpenVirtualPort(handle)) return;
   if (AwaitWireEmpty(handle)) world::ParkUntil(OutputEmpty, "the output to drain");
 }
 
@@ -139,12 +139,12 @@ bool OsLineLost(OsPortHandle handle) {
 
 void OsPurgeInput(OsPortHandle handle) {
   world::Hold hold;
-  if (Ours(handle)) VirtualLine.input.clear();
+  if (IsOpenVirtualPort(handle)) VirtualLine.input.clear();
 }
 
 void OsClosePort(OsPortHandle handle) {
   world::Hold hold;
-  if (!Ours(handle)) return;
+  if (!IsOpenVirtualPort(handle)) return;
   ForgetWire(handle);
   VirtualLine.open = false;
 }

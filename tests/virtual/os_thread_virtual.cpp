@@ -21,12 +21,12 @@ std::string NextName() { return "thread " + std::to_string(++Started); }
 
 bool OsStartThread(ThreadEntry entry, void* argument, OsThread& thread) {
   thread = new OsThreadRecord{
-      world::StartThread(NextName(), [entry, argument] { entry(argument); }, false)};
+      world::StartThread(NextName(), [entry, argument] { entry(argument); })};
   return true;
 }
 
 bool OsStartDetachedThread(ThreadEntry entry, void* argument) {
-  world::StartThread(NextName(), [entry, argument] { entry(argument); }, true);
+  world::StartThread(NextName(), [entry, argument] { entry(argument); });
   return true;
 }
 

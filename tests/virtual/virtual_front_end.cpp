@@ -36,9 +36,6 @@ void EndOnLostLine() {
   EndUploadWindow();
 }
 
-// The window's message loop: its timer, the script's key and a lost line, until it
-// closes. It holds the world still while it handles one, and the UploadWorker's display
-// operations hold it too: they are carried out one at a time, as the UI thread would.
 // When the script's timed Esc falls due, or -1.
 world::Ns EscapeDue() {
   if (FrontEnd.script.escapeAfterMs < 0) return -1;
@@ -53,6 +50,9 @@ world::Ns NextDue() {
   return escape;
 }
 
+// The window's message loop: its timer, the script's key and a lost line, until it
+// closes. It holds the world still while it handles one, and the UploadWorker's display
+// operations hold it too: they are carried out one at a time, as the UI thread would.
 void WindowLoop() {
   world::Hold hold;
   while (FrontEnd.windowOpen) {

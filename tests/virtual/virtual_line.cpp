@@ -18,13 +18,13 @@ namespace {
 // Ten bits a byte: start bit, eight data bits, stop bit.
 world::Ns ByteNs(unsigned speed) { return 10'000'000'000LL / speed; }
 
-long long AdapterClock() { return world::Now() / 1000; }
+long long NowUs() { return world::Now() / 1000; }
 
 void SendFromAdapter();
 
 void ToAdapterArrived(std::uint8_t byte, unsigned speed) {
   VirtualLine.toAdapterBusy = false;
-  if (!VirtualLine.hungUp && !Adapter.hangupDue) AdapterReceive(byte, speed, AdapterClock());
+  if (!VirtualLine.hungUp && !Adapter.hangupDue) AdapterReceive(byte, speed, NowUs());
   if (Adapter.hangupDue) VirtualLine.hungUp = true;
   SendFromAdapter();
   StartSending();
@@ -41,7 +41,7 @@ void ToToolArrived(std::uint8_t byte) {
 world::Ns AdapterByteDue(const OutByte& next) {
   world::Ns due = std::max(VirtualLine.toToolFreeAtNs,
                            VirtualLine.lastAdapterByteNs + next.gapMs * world::NsPerMs);
-  return std::max<world::Ns>(due, next.dueMs * 1000);
+  return std::max<world::Ns>(due, next.dueAt * 1000);
 }
 
 // The adapter's next byte goes out when the wire and its own delays allow.
@@ -65,7 +65,7 @@ void SendFromAdapter() {
     byte = GarbageByte;
     ++Log.garbledOutputBytes;
   }
-  NoteSaidSent(next.said, AdapterClock());
+  NoteSaidSent(next.said, NowUs());
   VirtualLine.lastAdapterByteNs = world::Now();
   VirtualLine.toToolBusy = true;
   VirtualLine.toToolFreeAtNs = world::Now() + ByteNs(next.speed);

@@ -95,7 +95,7 @@ std::vector<std::string> WindowTimingProblems(const FrontEndRecord& window) {
   return problems;
 }
 
-bool Shown(const std::vector<std::string>& statuses, const char* text) {
+bool StatusShown(const std::vector<std::string>& statuses, const char* text) {
   for (const std::string& status : statuses)
     if (status == text) return true;
   return false;
@@ -137,9 +137,10 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
   expect.exact = host.stallsPer10000 == 0;
   expect.portOpenedAt = VirtualLine.openedAtUs;
   if (FrontEnd.windowClosedAtNs >= 0) expect.windowClosedAt = FrontEnd.windowClosedAtNs / 1000;
-  run.problems = RunProblems(expect);
+  ConversationVerdict verdict = JudgeConversation(Talk, expect);
+  run.problems = RunProblems(verdict);
   run.problems.insert(run.problems.end(), traceProblems.begin(), traceProblems.end());
-  run.pauses = JudgeConversation(Talk, expect).pauses;
+  run.pauses = verdict.pauses;
   run.frontEnd = FrontEnd;
   run.windowProblems = WindowTimingProblems(FrontEnd);
   run.sleeps = VirtualClock.sleeps;
@@ -149,7 +150,7 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
   run.loaderEntries = Log.loaderEntries;
   for (const CommandEntry& command : Log.commands) run.identifies += command.text == "AATI2";
   run.finalCheckReceived = Log.finalCheckReceived;
-  run.completed = Shown(FrontEnd.statuses, text::Completed);
+  run.completed = StatusShown(FrontEnd.statuses, text::Completed);
   return run;
 }
 
@@ -227,8 +228,9 @@ VirtualProbe RunVirtualProbe(const std::vector<std::string>& adapter, const Wait
   ConversationExpectations expect = ThisRunsExpectations();
   expect.exact = true;
   expect.portOpenedAt = VirtualLine.openedAtUs;
-  probe.problems = RunProblems(expect);
-  probe.pauses = JudgeConversation(Talk, expect).pauses;
+  ConversationVerdict verdict = JudgeConversation(Talk, expect);
+  probe.problems = RunProblems(verdict);
+  probe.pauses = verdict.pauses;
   for (const CommandEntry& command : Log.commands) probe.commands.push_back(command.text);
   return probe;
 }

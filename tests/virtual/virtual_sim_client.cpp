@@ -106,6 +106,7 @@ int TerminateSim(SimRun& sim) {
   FinishHearing();
   std::string error;
   RunSummary summary{sim.slavePath, "signal", world::Now() / world::NsPerMs};
-  if (!WriteSimReport(sim.folder + "/report.json", summary, error)) return -1;
-  return RunProblems().empty() ? 0 : 1;
+  ConversationVerdict verdict = JudgeThisRun();
+  if (!WriteSimReport(sim.folder + "/report.json", summary, verdict, error)) return -1;
+  return RunProblems(verdict).empty() ? 0 : 1;
 }

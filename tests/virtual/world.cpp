@@ -43,7 +43,6 @@ struct ThreadRecord {
   std::function<bool()> ready;  // ParkUntil's condition
   const char* why = "";
   std::thread thread;
-  bool detached = false;
   long handoffsSeen = 0;  // the world's hand-offs when it last looked
 };
 
@@ -79,7 +78,7 @@ struct WorldRecord {
   std::atomic<bool> active{false};  // a run is under way
 };
 
-WorldRecord W;
+WorldRecord World;
 thread_local ThreadRecord* Self = nullptr;
 // The world's lock while this thread holds it through a Hold.
 thread_local std::unique_lock<std::mutex> HeldLock;
@@ -106,7 +105,7 @@ std::atomic<int> WatchdogSeconds{20};
 
 std::string Waits() {
   std::string text;
-  for (const ThreadRecord* t : W.threads) {
+  for (const ThreadRecord* t : World.threads) {
     if (t->state == State::Done) continue;
     text += "  " + t->name + ": " +
             (t->state == State::Runnable ? std::string("runnable") : std::string(t->why));
@@ -117,7 +116,7 @@ std::string Waits() {
 }
 
 void Give(ThreadRecord* next) {
-  W.holder = next;
+  World.holder = next;
   next->baton = true;
   next->turn.notify_one();
 }
@@ -125,31 +124,32 @@ void Give(ThreadRecord* next) {
 bool Due(const ThreadRecord* t) {
   if (t->state != State::Parked) return false;
   if (t->ready && t->ready()) return true;
-  return t->wakeAt >= 0 && t->wakeAt <= W.now;
+  return t->wakeAt >= 0 && t->wakeAt <= World.now;
 }
 
 void WakeDue() {
-  for (ThreadRecord* t : W.threads)
+  for (ThreadRecord* t : World.threads)
     if (Due(t)) t->state = State::Runnable;
 }
 
 ThreadRecord* DrawRunnable() {
   std::vector<ThreadRecord*> ready;
-  for (ThreadRecord* t : W.threads)
+  for (ThreadRecord* t : World.threads)
     if (t->state == State::Runnable) ready.push_back(t);
   if (ready.empty()) return nullptr;
-  return ready[std::uniform_int_distribution<std::size_t>(0, ready.size() - 1)(W.draw)];
+  return ready[std::uniform_int_distribution<std::size_t>(0, ready.size() - 1)(World.draw)];
 }
 
 // Round robin from the thread that held the baton, so that no thread starves another;
 // drawn by the seed when there is one.
 ThreadRecord* NextRunnable() {
   WakeDue();
-  if (W.seed != 0) return DrawRunnable();
-  auto at = std::find(W.threads.begin(), W.threads.end(), W.holder);
-  std::size_t start = at == W.threads.end() ? 0 : static_cast<std::size_t>(at - W.threads.begin()) + 1;
-  for (std::size_t i = 0; i < W.threads.size(); ++i) {
-    ThreadRecord* t = W.threads[(start + i) % W.threads.size()];
+  if (World.seed != 0) return DrawRunnable();
+  auto at = std::find(World.threads.begin(), World.threads.end(), World.holder);
+  std::size_t start =
+      at == World.threads.end() ? 0 : static_cast<std::size_t>(at - World.threads.begin()) + 1;
+  for (std::size_t i = 0; i < World.threads.size(); ++i) {
+    ThreadRecord* t = World.threads[(start + i) % World.threads.size()];
     if (t->state == State::Runnable) return t;
   }
   return nullptr;
@@ -160,11 +160,11 @@ Ns NextTime() {
   auto consider = [&next](Ns at) {
     if (at >= 0 && (next < 0 || at < next)) next = at;
   };
-  if (!W.events.empty()) consider(W.events.top().at);
-  for (const ThreadRecord* t : W.threads) {
+  if (!World.events.empty()) consider(World.events.top().at);
+  for (const ThreadRecord* t : World.threads) {
     if (t->state != State::Parked) continue;
     consider(t->wakeAt);
-    if (t->wake == WakeOn::Anything) consider((W.now / SpinStep + 1) * SpinStep);
+    if (t->wake == WakeOn::Anything) consider((World.now / SpinStep + 1) * SpinStep);
   }
   return next;
 }
@@ -174,13 +174,13 @@ bool Advance() {
   Ns next = NextTime();
   if (next < 0) return false;
   if (next > RunLimit) Fail("the run goes on past an hour of virtual time\n" + Waits());
-  W.now = std::max(W.now.load(), next);
-  while (!W.events.empty() && W.events.top().at <= W.now) {
-    Event event = W.events.top();
-    W.events.pop();
+  World.now = std::max(World.now.load(), next);
+  while (!World.events.empty() && World.events.top().at <= World.now) {
+    Event event = World.events.top();
+    World.events.pop();
     event.run();
   }
-  for (ThreadRecord* t : W.threads)
+  for (ThreadRecord* t : World.threads)
     if (t->state == State::Parked && t->wake == WakeOn::Anything) t->state = State::Runnable;
   return true;
 }
@@ -189,7 +189,7 @@ bool Advance() {
 bool GiveEveryRunnable() {
   WakeDue();
   bool any = false;
-  for (ThreadRecord* t : W.threads) {
+  for (ThreadRecord* t : World.threads) {
     if (t->state != State::Runnable) continue;
     any = true;
     if (!t->baton) Give(t);
@@ -205,7 +205,7 @@ void PassBaton() {
       Give(next);
       return;
     }
-    if (!Advance()) Fail("deadlock at " + std::to_string(W.now) + " ns: nothing is due\n" + Waits());
+    if (!Advance()) Fail("deadlock at " + std::to_string(World.now) + " ns: nothing is due\n" + Waits());
   }
 }
 
@@ -220,20 +220,20 @@ void AwaitBaton(std::unique_lock<std::mutex>& hold) {
 // A thread that waits on something other than a spin may have changed what a spinner
 // looks at (a byte queued, a flag set): spinners look again.
 void WakeSpinners() {
-  for (ThreadRecord* t : W.threads)
+  for (ThreadRecord* t : World.threads)
     if (t != Self && t->state == State::Parked && t->wake == WakeOn::Anything) t->state = State::Runnable;
 }
 
 void ParkLocked(std::unique_lock<std::mutex>& hold, Ns until, WakeOn wake, const char* why) {
   if (Self == nullptr) Fail(std::string("a thread outside the world waits: ") + why);
-  ++W.moves;
+  ++World.moves;
   if (wake != WakeOn::Anything) {
-    ++W.handoffs;
+    ++World.handoffs;
     WakeSpinners();
-  } else if (FreeRunningMode && Self->handoffsSeen != W.handoffs) {
+  } else if (FreeRunningMode && Self->handoffsSeen != World.handoffs) {
     // Another thread moved while this one ran: what it spins on may have changed, and no
     // later move need wake it, so it looks again first.
-    Self->handoffsSeen = W.handoffs;
+    Self->handoffsSeen = World.handoffs;
     return;
   }
   Self->state = State::Parked;
@@ -243,11 +243,11 @@ void ParkLocked(std::unique_lock<std::mutex>& hold, Ns until, WakeOn wake, const
   Self->baton = false;
   PassBaton();
   AwaitBaton(hold);
-  Self->handoffsSeen = W.handoffs;
+  Self->handoffsSeen = World.handoffs;
 }
 
 void ThreadMain(ThreadRecord* self) {
-  std::unique_lock<std::mutex> hold(W.lock);
+  std::unique_lock<std::mutex> hold(World.lock);
   Self = self;
   AwaitBaton(hold);
   hold.unlock();
@@ -255,7 +255,7 @@ void ThreadMain(ThreadRecord* self) {
   hold.lock();
   self->state = State::Done;
   self->baton = false;
-  ++W.handoffs;
+  ++World.handoffs;
   WakeSpinners();
   PassBaton();
 }
@@ -271,17 +271,17 @@ double CpuSeconds() {
 // One watchdog for the process, started with its first run: a run is short (a fuzzer
 // makes a run of every input), a thread for each would cost more than the run.
 void Watchdog() {
-  long seen = W.moves.load();
+  long seen = World.moves.load();
   double since = CpuSeconds();
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    long moves = W.moves.load();
-    if (!W.active.load() || moves != seen) {
+    long moves = World.moves.load();
+    if (!World.active.load() || moves != seen) {
       seen = moves;
       since = CpuSeconds();
     } else if (CpuSeconds() - since > WatchdogSeconds.load()) {
-      std::lock_guard<std::mutex> hold(W.lock);
-      Fail("thread " + (W.holder ? W.holder->name : std::string("?")) +
+      std::lock_guard<std::mutex> hold(World.lock);
+      Fail("thread " + (World.holder ? World.holder->name : std::string("?")) +
            " spins outside the seams (no wait for " + std::to_string(WatchdogSeconds.load()) +
            " s of CPU time)\n" + Waits());
     }
@@ -295,12 +295,12 @@ void StartWatchdog() {
 
 // Frees the records of a run whose threads have all ended and been joined.
 void Reset() {
-  W.now = 0;
-  W.order = 0;
-  W.events = {};
-  for (ThreadRecord* t : W.threads) delete t;
-  W.threads.clear();
-  W.holder = nullptr;
+  World.now = 0;
+  World.order = 0;
+  World.events = {};
+  for (ThreadRecord* t : World.threads) delete t;
+  World.threads.clear();
+  World.holder = nullptr;
 }
 
 }  // namespace
@@ -308,44 +308,44 @@ void Reset() {
 void Run(const std::string& name, const std::function<void()>& body, std::uint64_t seed) {
   ThreadRecord* main = new ThreadRecord;
   {
-    std::lock_guard<std::mutex> hold(W.lock);
-    W.seed = seed;
-    W.draw.seed(seed);
+    std::lock_guard<std::mutex> hold(World.lock);
+    World.seed = seed;
+    World.draw.seed(seed);
     main->name = name;
     main->baton = true;
-    W.threads.push_back(main);
-    W.holder = main;
+    World.threads.push_back(main);
+    World.holder = main;
     Self = main;
   }
   StartWatchdog();
-  W.active.store(true);
+  World.active.store(true);
   body();
   // Threads the body started get the time they need to end, as a process would wait.
   auto othersEnded = [main] {
-    return std::all_of(W.threads.begin(), W.threads.end(), [main](const ThreadRecord* t) {
+    return std::all_of(World.threads.begin(), World.threads.end(), [main](const ThreadRecord* t) {
       return t == main || t->state == State::Done;
     });
   };
   ParkUntil(othersEnded, "the other threads to end", Now() + EndingLimit);
   {
-    std::lock_guard<std::mutex> hold(W.lock);
+    std::lock_guard<std::mutex> hold(World.lock);
     if (!othersEnded()) Fail("threads still running " + std::to_string(EndingLimit / NsPerMs) +
                              " ms after the run's end\n" + Waits());
-    for (ThreadRecord* t : W.threads) {
+    for (ThreadRecord* t : World.threads) {
       if (t != main && t->thread.joinable()) t->thread.join();
     }
     Self = nullptr;
   }
-  W.active.store(false);
-  std::lock_guard<std::mutex> hold(W.lock);
+  World.active.store(false);
+  std::lock_guard<std::mutex> hold(World.lock);
   Reset();
 }
 
-Ns Now() { return W.now.load(); }
+Ns Now() { return World.now.load(); }
 
 Hold::Hold() : owner_(Held == nullptr) {
   if (!owner_) return;
-  HeldLock = std::unique_lock<std::mutex>(W.lock);
+  HeldLock = std::unique_lock<std::mutex>(World.lock);
   Held = &HeldLock;
 }
 
@@ -369,21 +369,20 @@ void ParkUntil(const std::function<bool()>& ready, const char* why, Ns until) {
 
 void At(Ns at, std::function<void()> event) {
   // Called from world threads holding the baton, or from events (lock already held).
-  W.events.push(Event{std::max(at, W.now.load()), W.order++, std::move(event)});
+  World.events.push(Event{std::max(at, World.now.load()), World.order++, std::move(event)});
 }
 
 void InputArrived() {
-  for (ThreadRecord* t : W.threads)
+  for (ThreadRecord* t : World.threads)
     if (t->state == State::Parked && t->wake == WakeOn::Input) t->state = State::Runnable;
 }
 
-ThreadRecord* StartThread(const std::string& name, std::function<void()> body, bool detached) {
+ThreadRecord* StartThread(const std::string& name, std::function<void()> body) {
   auto* record = new ThreadRecord;
   record->name = name;
   record->body = std::move(body);
-  record->detached = detached;
   Hold hold;
-  W.threads.push_back(record);
+  World.threads.push_back(record);
   record->thread = std::thread(ThreadMain, record);
   if (FreeRunningMode) Give(record);
   return record;

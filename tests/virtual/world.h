@@ -44,9 +44,10 @@ void InputArrived();
 
 // Threads of the tool.
 struct ThreadRecord;
-ThreadRecord* StartThread(const std::string& name, std::function<void()> body, bool detached);
+ThreadRecord* StartThread(const std::string& name, std::function<void()> body);
 bool ThreadRunning(ThreadRecord* thread);
-// Waits until the thread has ended, then frees it.
+// Waits until the thread has ended and its host thread has been joined; the record stays
+// the world's until the run ends.
 void JoinThread(ThreadRecord* thread);
 
 // True on a thread the world runs.

@@ -44,7 +44,7 @@ std::string Interleaving(std::uint64_t seed) {
               log += mark;
               world::Park(world::Now() + world::NsPerMs, world::WakeOn::Time, "a step");
             }
-          }, false));
+          }));
         }
         for (world::ThreadRecord* thread : threads) world::JoinThread(thread);
       },
@@ -64,9 +64,9 @@ TEST(VirtualWorld, ASeedDrawsTheThreadsOrderAndTheSameSeedTheSameOrder) {
 TEST(VirtualWorldDeathTest, ADeadlockEndsTheRunNamingEveryWait) {
   EXPECT_DEATH(world::Run("main",
                           [] {
-                            world::StartThread("helper",
-                                               [] { world::ParkUntil([] { return false; }, "a signal never sent"); },
-                                               false);
+                            world::StartThread("helper", [] {
+                              world::ParkUntil([] { return false; }, "a signal never sent");
+                            });
                             world::ParkUntil([] { return false; }, "the helper's answer");
                           }),
                "deadlock(.|\n)*main: the helper's answer(.|\n)*helper: a signal never sent");
@@ -100,7 +100,7 @@ TEST(VirtualWorld, ThreadsRunSideBySideWhereTheyRunFreely) {
     world::ThreadRecord* other = world::StartThread("other", [&] {
       second.store(true);
       otherSaw = awaitMark(first);
-    }, false);
+    });
     first.store(true);
     mainSaw = awaitMark(second);
     world::JoinThread(other);
