@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""The terminal program's upload as a person sees it on a terminal of 100 x 30: the abort
+question stays on the screen until it is answered, after No one progress view goes on to
+the completion text, the keys that stop the upload and the Enter that closes a box are
+named, and at no moment does the screen hold a line drawn twice.
+
+Each case is a real run against kt90rx-sim: only a real terminal shows what the person
+sees. What is judged is screen states waited for with generous time-outs, and exit
+status, which no load can bend.
+
+usage: upload_screen_test.py --list
+       upload_screen_test.py CASE --downloader P --sim P --firmware-dir D
+Exit status: 0 passed, 1 failed, 77 skipped (no pyte for this Python)."""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ESC, CTRL_C = b"\x1b", b"\x03"
+
+# name: the key that stops the upload, the answer typed, whether the run goes on to its end
+CASES = {
+    "EscAnsweredNo": (ESC, b"n", True),
+    "EscAnsweredWithEnterAlone": (ESC, b"\r", True),
+    "CtrlCAnsweredNo": (CTRL_C, b"n", True),
+    "EscAnsweredYes": (ESC, b"y", False),
+    "CtrlCAnsweredYes": (CTRL_C, b"y", False),
+    "NoKeyTyped": (None, None, True),
+}
+
+QUESTION = "[バージョンアップの中断] 中断しますか？ [y/N]"
+UPLOADING = "バージョンアップ中です"  # as the view shows it, its trailing blanks cut
+COMPLETED = "バージョンアップ完了 － キャンセルを押して終了してください"
+ABORTED_BOX = "[中断しました]"
+PART_BAR, OVERALL_BAR = "データ送信 [", "進行状況 ["
+COUNTER = " data "
+
+
+def no_line_twice(lines):
+    drawn = [line for line in lines if line.strip()]
+    twice = sorted({line for line in drawn if drawn.count(line) > 1})
+    if twice:
+        raise AssertionError("a line drawn twice: " + repr(twice) + "\n"
+                             + "\n".join("|" + line for line in lines))
+
+
+def count(lines, start):
+    return sum(1 for line in lines if line.startswith(start))
+
+
+def question_shown(lines):
+    return any(line.startswith(QUESTION) for line in lines)
+
+
+def counter(lines):
+    return [line for line in lines if line.startswith(COUNTER)]
+
+
+def check(condition, what, screen):
+    if not condition:
+        raise AssertionError(what + "\n" + screen.dump())
+
+
+class Simulator:
+    def __init__(self, args, whole):
+        self.folder = tempfile.mkdtemp(prefix="kt90-screen-")
+        slave_file = os.path.join(self.folder, "slave")
+        self.report_path = os.path.join(self.folder, "report.json")
+        command = [args.sim, "--fast", "--slave-file", slave_file, "--report", self.report_path,
+                   "--expect-dir", args.firmware_dir, "--timeout", "300"]
+        if whole:
+            command.append("--expect-final-check")
+        self.complaints = open(os.path.join(self.folder, "stderr"), "w+")
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
+                                        stderr=self.complaints)
+        until = time.monotonic() + 30
+        while not os.path.exists(slave_file):
+            if time.monotonic() > until or self.process.poll() is not None:
+                raise AssertionError("the simulator gave no terminal")
+            time.sleep(0.01)
+        with open(slave_file) as f:
+            self.slave = f.read().strip()
+
+    def said(self):
+        self.complaints.seek(0)
+        return self.complaints.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+        with open(self.report_path) as f:
+            return json.load(f)
+
+
+def stop_and_ask(screen, stop_key):
+    """Types the stop key while the upload runs; returns once the question is on the
+    screen and the view has been redrawn since: the upload went on under the question."""
+    screen.wait_for(lambda lines: any(line.startswith(UPLOADING) for line in lines)
+                    and counter(lines), "the upload's view")
+    screen.type(stop_key)
+    screen.wait_for(question_shown, "the abort question")
+    asked = counter(screen.lines())
+    screen.wait_for(lambda lines: not question_shown(lines) or counter(lines) != asked,
+                    "the counter moving, or the question leaving the screen")
+    check(question_shown(screen.lines()), "the question left the screen before it was answered",
+          screen)
+
+
+BAR_LINE = re.compile(r"(データ送信|進行状況) \[[#.]{40}\] +\d+")
+COUNTER_LINE = re.compile(r" data +\d+ / \d+ bytes +\d+ ％ 終了")
+
+
+def whole_view(lines, status, moved_from=None):
+    """The view drawn to its end under `status` (a redraw may be caught halfway), with a
+    counter other than `moved_from`."""
+    return any(lines[i] == status and lines[i + 1].startswith(PART_BAR)
+               and BAR_LINE.fullmatch(lines[i + 1]) and COUNTER_LINE.fullmatch(lines[i + 2])
+               and lines[i + 2] != moved_from and lines[i + 3].startswith(OVERALL_BAR)
+               and BAR_LINE.fullmatch(lines[i + 3]) for i in range(len(lines) - 3))
+
+
+def answered_no(screen):
+    screen.wait_for(lambda lines: not question_shown(lines), "the question closed after No")
+    after = (counter(screen.lines()) or [None])[0]
+    screen.wait_for(lambda lines: whole_view(lines, UPLOADING, after), "the view redrawn after No")
+    lines = screen.lines()
+    check(count(lines, PART_BAR) == 1 and count(lines, OVERALL_BAR) == 1
+          and count(lines, UPLOADING) == 1, "not exactly one progress view after No", screen)
+
+
+def answered_yes(screen, stop_key):
+    screen.wait_for(lambda lines: any(line.startswith(QUESTION) and line.endswith("y")
+                                      for line in lines), "the answer after the question")
+    if stop_key == ESC:
+        # Esc's stop ends with a box, the close box's (Ctrl-C) with none.
+        screen.wait_for(lambda lines: any(line.startswith(ABORTED_BOX) for line in lines),
+                        "the aborted box")
+        screen.wait_for(lambda lines: any("Enter" in line for line in lines),
+                        "the box saying that Enter goes on")
+        screen.type(b"\r")
+
+
+def keys_named(lines):
+    """The line under the bars names the keys that stop the upload."""
+    return any(lines[i].startswith(OVERALL_BAR) and "Esc" in lines[i + 1]
+               and "Ctrl-C" in lines[i + 1] for i in range(len(lines) - 1))
+
+
+def run_case(name, args):
+    stop_key, answer, whole = CASES[name]
+    sim = Simulator(args, whole)
+    try:
+        try:
+            status, screen = run_program(args, sim.slave, stop_key, answer)
+        finally:
+            report = sim.stop()
+        judge_end(screen, status, whole, report)
+    except AssertionError as failure:
+        raise AssertionError(f"{failure}\nthe simulator said:\n{sim.said()}") from None
+    finally:
+        shutil.rmtree(sim.folder, ignore_errors=True)
+
+
+def judge_end(screen, status, whole, report):
+    lines = screen.lines()
+    check(status == (0 if whole else 1), f"exit status {status}", screen)
+    if whole:
+        check(any(line.startswith(COMPLETED) for line in lines), "no completion text", screen)
+        check(count(lines, OVERALL_BAR) == 1, "not exactly one progress view at the end", screen)
+        check(report.get("ok") is True, "the simulator found fault", screen)
+
+
+def run_program(args, slave, stop_key, answer):
+    env = dict(os.environ, KT90_WIRE_PACING="off", TERM="xterm")
+    from terminal_screen import TerminalScreen  # only once pyte is known to be there
+    screen = TerminalScreen([args.downloader, "--port", slave, "--allow-stand-in"], env,
+                            no_line_twice)
+    try:
+        if stop_key is None:
+            screen.wait_for(keys_named, "a line under the bars that names the stopping keys")
+        else:
+            stop_and_ask(screen, stop_key)
+            screen.type(answer)
+            if answer == b"y":
+                answered_yes(screen, stop_key)
+            else:
+                answered_no(screen)
+        return screen.finish(), screen
+    finally:
+        screen.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", nargs="?", choices=sorted(CASES))
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--downloader")
+    parser.add_argument("--sim")
+    parser.add_argument("--firmware-dir")
+    args = parser.parse_args()
+    if args.list:
+        for name, (_, _, whole) in CASES.items():
+            print(name, "whole" if whole else "short")
+        return 0
+    try:
+        import pyte  # noqa: F401
+    except ImportError:
+        print(f"SKIPPED: {sys.executable} has no pyte (Debian's python3-pyte; "
+              "bash scripts/setup.sh tests installs it)")
+        return 77
+    try:
+        run_case(args.case, args)
+    except AssertionError as failure:
+        print(f"FAILED {args.case}: {failure}")
+        return 1
+    print(f"passed {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
