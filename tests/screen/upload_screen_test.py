@@ -178,7 +178,10 @@ def judge_end(screen, status, whole, report):
 
 
 def run_program(args, slave, stop_key, answer):
-    env = dict(os.environ, KT90_WIRE_PACING="off", TERM="xterm")
+    # A sanitizer's report must not pass for a stop's exit status 1.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env = dict(os.environ, KT90_WIRE_PACING="off", TERM="xterm",
+               ASAN_OPTIONS=asan + ":exitcode=86")
     from terminal_screen import TerminalScreen  # only once pyte is known to be there
     screen = TerminalScreen([args.downloader, "--port", slave, "--allow-stand-in"], env,
                             no_line_twice)
