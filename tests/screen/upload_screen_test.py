@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The terminal program's upload as a person sees it on a terminal of 100 x 30: the abort
+"""The terminal program as a person sees it on a terminal of 100 x 30: the abort
 question stays on the screen until it is answered, after No one progress view goes on to
 the completion text, the keys that stop the upload and the Enter that closes a box are
 named, and at no moment does the screen hold a line drawn twice.
@@ -21,23 +21,35 @@ import subprocess
 import sys
 import tempfile
 import time
+import typing
 
 ESC, CTRL_C = b"\x1b", b"\x03"
 
-# name: the key that stops the upload, the answer typed, whether the run goes on to its end
+
+class Case(typing.NamedTuple):
+    stop_key: bytes = None  # typed while the upload runs
+    answer: bytes = None  # typed once the abort question is on the screen
+    whole: bool = True  # the run goes on to the completion text
+    box: str = None  # a box of the main window, on its line as today, before the upload
+    sim_options: tuple = ()
+
+
 CASES = {
-    "EscAnsweredNo": (ESC, b"n", True),
-    "EscAnsweredWithEnterAlone": (ESC, b"\r", True),
-    "CtrlCAnsweredNo": (CTRL_C, b"n", True),
-    "EscAnsweredYes": (ESC, b"y", False),
-    "CtrlCAnsweredYes": (CTRL_C, b"y", False),
-    "NoKeyTyped": (None, None, True),
+    "EscAnsweredNo": Case(ESC, b"n"),
+    "EscAnsweredWithEnterAlone": Case(ESC, b"\r"),
+    "CtrlCAnsweredNo": Case(CTRL_C, b"n"),
+    "EscAnsweredYes": Case(ESC, b"y", whole=False),
+    "CtrlCAnsweredYes": Case(CTRL_C, b"y", whole=False),
+    "NoKeyTyped": Case(),
+    "WrongModelBox": Case(whole=False, box="[エラー] アダプタの種類が違います",
+                          sim_options=("--wrong-model",)),
 }
 
 QUESTION = "[バージョンアップの中断] 中断しますか？ [y/N]"
 UPLOADING = "バージョンアップ中です"  # as the view shows it, its trailing blanks cut
 COMPLETED = "バージョンアップ完了 － キャンセルを押して終了してください"
-ABORTED_BOX = "[中断しました]"
+ABORTED_BOX = "[中断しました] キャンセルを押して本バージョンアップアプリケーションを終了した後"
+ENTER_GOES_ON = "Press Enter"
 PART_BAR, OVERALL_BAR = "データ送信 [", "進行状況 ["
 COUNTER = " data "
 
@@ -68,14 +80,15 @@ def check(condition, what, screen):
 
 
 class Simulator:
-    def __init__(self, args, whole):
+    def __init__(self, args, case):
         self.folder = tempfile.mkdtemp(prefix="kt90-screen-")
         slave_file = os.path.join(self.folder, "slave")
         self.report_path = os.path.join(self.folder, "report.json")
         command = [args.sim, "--fast", "--slave-file", slave_file, "--report", self.report_path,
                    "--expect-dir", args.firmware_dir, "--timeout", "300"]
-        if whole:
+        if case.whole:
             command.append("--expect-final-check")
+        command.extend(case.sim_options)
         self.complaints = open(os.path.join(self.folder, "stderr"), "w+")
         self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
                                         stderr=self.complaints)
@@ -135,16 +148,24 @@ def answered_no(screen):
           and count(lines, UPLOADING) == 1, "not exactly one progress view after No", screen)
 
 
+def below(lines, first, then):
+    """A line that starts with `then` below one that starts with `first`."""
+    firsts = [i for i, line in enumerate(lines) if line.startswith(first)]
+    return bool(firsts) and any(line.startswith(then) for line in lines[firsts[0] + 1:])
+
+
+def box_says_enter_goes_on(screen, box):
+    screen.wait_for(lambda lines: below(lines, box, ENTER_GOES_ON),
+                    f"the box {box} and under it the line saying that Enter goes on")
+    screen.type(b"\r")
+
+
 def answered_yes(screen, stop_key):
     screen.wait_for(lambda lines: any(line.startswith(QUESTION) and line.endswith("y")
                                       for line in lines), "the answer after the question")
+    # Esc's stop ends with a box, the close box's (Ctrl-C) with none.
     if stop_key == ESC:
-        # Esc's stop ends with a box, the close box's (Ctrl-C) with none.
-        screen.wait_for(lambda lines: any(line.startswith(ABORTED_BOX) for line in lines),
-                        "the aborted box")
-        screen.wait_for(lambda lines: any("Enter" in line for line in lines),
-                        "the box saying that Enter goes on")
-        screen.type(b"\r")
+        box_says_enter_goes_on(screen, ABORTED_BOX)
 
 
 def keys_named(lines):
@@ -154,14 +175,14 @@ def keys_named(lines):
 
 
 def run_case(name, args):
-    stop_key, answer, whole = CASES[name]
-    sim = Simulator(args, whole)
+    case = CASES[name]
+    sim = Simulator(args, case)
     try:
         try:
-            status, screen = run_program(args, sim.slave, stop_key, answer)
+            status, screen = run_program(args, sim.slave, case)
         finally:
             report = sim.stop()
-        judge_end(screen, status, whole, report)
+        judge_end(screen, status, case.whole, report)
     except AssertionError as failure:
         raise AssertionError(f"{failure}\nthe simulator said:\n{sim.said()}") from None
     finally:
@@ -177,7 +198,7 @@ def judge_end(screen, status, whole, report):
         check(report.get("ok") is True, "the simulator found fault", screen)
 
 
-def run_program(args, slave, stop_key, answer):
+def run_program(args, slave, case):
     # A sanitizer's report must not pass for a stop's exit status 1.
     asan = os.environ.get("ASAN_OPTIONS", "")
     env = dict(os.environ, KT90_WIRE_PACING="off", TERM="xterm",
@@ -186,13 +207,15 @@ def run_program(args, slave, stop_key, answer):
     screen = TerminalScreen([args.downloader, "--port", slave, "--allow-stand-in"], env,
                             no_line_twice)
     try:
-        if stop_key is None:
+        if case.box:
+            box_says_enter_goes_on(screen, case.box)
+        elif case.stop_key is None:
             screen.wait_for(keys_named, "a line under the bars that names the stopping keys")
         else:
-            stop_and_ask(screen, stop_key)
-            screen.type(answer)
-            if answer == b"y":
-                answered_yes(screen, stop_key)
+            stop_and_ask(screen, case.stop_key)
+            screen.type(case.answer)
+            if case.answer == b"y":
+                answered_yes(screen, case.stop_key)
             else:
                 answered_no(screen)
         return screen.finish(), screen
@@ -209,8 +232,8 @@ def main():
     parser.add_argument("--firmware-dir")
     args = parser.parse_args()
     if args.list:
-        for name, (_, _, whole) in CASES.items():
-            print(name, "whole" if whole else "short")
+        for name, case in CASES.items():
+            print(name, "whole" if case.whole else "short")
         return 0
     try:
         import pyte  # noqa: F401
