@@ -28,7 +28,7 @@ ESC, CTRL_C = b"\x1b", b"\x03"
 
 class Case(typing.NamedTuple):
     stop_key: bytes = None  # typed while the upload runs
-    answer: bytes = None  # typed once the abort question is on the screen
+    answer: bytes = None  # typed once the abort question is on the screen (None: never)
     whole: bool = True  # the run goes on to the completion text
     box: str = None  # a box of the main window, on its line as today, before the upload
     sim_options: tuple = ()
@@ -40,6 +40,8 @@ CASES = {
     "CtrlCAnsweredNo": Case(CTRL_C, b"n"),
     "EscAnsweredYes": Case(ESC, b"y", whole=False),
     "CtrlCAnsweredYes": Case(CTRL_C, b"y", whole=False),
+    # The upload ends under the open question: the window closes, and with it the question.
+    "EscLeftUnanswered": Case(ESC),
     "NoKeyTyped": Case(),
     "WrongModelBox": Case(whole=False, box="[エラー] アダプタの種類が違います",
                           sim_options=("--wrong-model",)),
@@ -68,6 +70,11 @@ def count(lines, start):
 
 def question_shown(lines):
     return any(line.startswith(QUESTION) for line in lines)
+
+
+def question_left(lines):
+    """Any of the question: a later text written over its start leaves the rest behind."""
+    return any("[y/N]" in line for line in lines)
 
 
 def counter(lines):
@@ -140,7 +147,7 @@ def whole_view(lines, status, moved_from=None):
 
 
 def answered_no(screen):
-    screen.wait_for(lambda lines: not question_shown(lines), "the question closed after No")
+    screen.wait_for(lambda lines: not question_left(lines), "the question closed after No")
     after = (counter(screen.lines()) or [None])[0]
     screen.wait_for(lambda lines: whole_view(lines, UPLOADING, after), "the view redrawn after No")
     lines = screen.lines()
@@ -195,6 +202,7 @@ def judge_end(screen, status, whole, report):
     if whole:
         check(any(line.startswith(COMPLETED) for line in lines), "no completion text", screen)
         check(count(lines, OVERALL_BAR) == 1, "not exactly one progress view at the end", screen)
+        check(not question_left(lines), "the question left on the screen", screen)
         check(report.get("ok") is True, "the simulator found fault", screen)
 
 
@@ -213,10 +221,11 @@ def run_program(args, slave, case):
             screen.wait_for(keys_named, "a line under the bars that names the stopping keys")
         else:
             stop_and_ask(screen, case.stop_key)
-            screen.type(case.answer)
+            if case.answer:
+                screen.type(case.answer)
             if case.answer == b"y":
                 answered_yes(screen, case.stop_key)
-            else:
+            elif case.answer:
                 answered_no(screen)
         return screen.finish(), screen
     finally:
