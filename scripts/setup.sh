@@ -14,12 +14,14 @@ set -euo pipefail
 demo_packages=(build-essential cmake ninja-build pkg-config python3)
 tests_packages=(
   "${demo_packages[@]}" git
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest
   clang libclang-rt-14-dev
-  srecord tmux ccache
+  srecord ccache
+  # the terminal emulator of the screen cases; only /usr/bin/python3 sees it
+  python3-pyte
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  xvfb xdotool x11-apps imagemagick fonts-ipafont-gothic fonts-wine
+  xvfb imagemagick fonts-ipafont-gothic fonts-wine
   locales
   wine wine64 wine32:i386
 )

@@ -46,3 +46,36 @@ add_test(NAME include_layers
 # Every clock read and timed wait of the tool goes through the seams (os_thread.h, os_port.h).
 add_test(NAME time_seams
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/time_seams.py" "${CMAKE_SOURCE_DIR}")
+
+# The terminal program's upload as a person sees it: its output rendered by a terminal
+# emulator, Debian's python3-pyte, which only the system's Python sees (the one on PATH may
+# be another). The cases are the script's own (--list); those that run a whole version-up
+# are left out of the sanitizer builds, as kt90_program_cases does. Without pyte a case is
+# skipped (77) and says why.
+find_program(KT90_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+set(_screen_test "${CMAKE_CURRENT_SOURCE_DIR}/screen/upload_screen_test.py")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_screen_test}")
+execute_process(COMMAND "${Python3_EXECUTABLE}" "${_screen_test}" --list
+                OUTPUT_VARIABLE _screen_cases COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" _screen_cases "${_screen_cases}")
+foreach(_screen_case IN LISTS _screen_cases)
+  if(NOT _screen_case)
+    continue()
+  endif()
+  separate_arguments(_screen_case)
+  list(GET _screen_case 0 _name)
+  list(GET _screen_case 1 _length)
+  if(_length STREQUAL "whole" AND KT90_SANITIZE)
+    continue()
+  endif()
+  if(KT90_SYSTEM_PYTHON)
+    add_test(NAME UploadScreen.${_name}
+      COMMAND "${KT90_SYSTEM_PYTHON}" "${_screen_test}" ${_name}
+              --downloader $<TARGET_FILE:kt90rx-downloader> --sim $<TARGET_FILE:kt90rx-sim>
+              --firmware-dir "${KT90_FIRMWARE_DIR}")
+  else()
+    add_test(NAME UploadScreen.${_name}
+      COMMAND sh -c "echo 'SKIPPED: no /usr/bin/python3 to run python3-pyte'; exit 77")
+  endif()
+  set_tests_properties(UploadScreen.${_name} PROPERTIES SKIP_RETURN_CODE 77 ${KT90_SPINS})
+endforeach()

@@ -36,6 +36,16 @@ void OnSignal(int) {
   ::_exit(1);
 }
 
+void ReadUntilEnter() {
+  for (;;) {
+    pollfd entry{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&entry, 1, -1) < 0) continue;
+    char key;
+    if (::read(STDIN_FILENO, &key, 1) != 1) return;
+    if (key == '\r' || key == '\n') return;
+  }
+}
+
 }  // namespace
 
 bool TerminalInteractive() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
@@ -52,6 +62,9 @@ void TerminalStart() {
   std::atexit(TerminalRestore);
   termios raw = SavedTerminal;
   raw.c_lflag &= ~(ICANON | ECHO);
+  // Ctrl-C would otherwise discard the output still queued for the screen: a redraw cut
+  // short leaves the view drawn twice.
+  raw.c_lflag |= NOFLSH;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
@@ -76,15 +89,14 @@ void DropPendingKeys() {
   if (TerminalSaved) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
+// The box's OK button: without this line a person sees a message and no way on.
 void WaitForEnter() {
   if (!TerminalSaved) return;
-  for (;;) {
-    pollfd entry{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&entry, 1, -1) < 0) continue;
-    char key;
-    if (::read(STDIN_FILENO, &key, 1) != 1) return;
-    if (key == '\r' || key == '\n') return;
-  }
+  std::printf("Press Enter to go on.");
+  std::fflush(stdout);
+  ReadUntilEnter();
+  std::printf("\n");
+  std::fflush(stdout);
 }
 
 void SayLineLost() {

@@ -25,7 +25,7 @@ void SetSignalsAsEvents(bool events);
 bool ReadKey(char& key);
 // Drops the keys typed so far, so that none typed before a window opened acts in it.
 void DropPendingKeys();
-// Waits for Enter (on a terminal) so that the user has read a message.
+// Waits for Enter (on a terminal), saying so, so that the user has read a message.
 void WaitForEnter();
 // Tells the user, once, that the adapter's serial device went away.
 void SayLineLost();

@@ -180,10 +180,25 @@ void ShowUploadMessage(const char* text, const char* caption, bool) {
 
 namespace {
 
-bool Answered(bool yes) {
-  std::printf(yes ? "y\n" : "n\n");
-  TraceEvent("answer", yes ? "yes" : "no");
-  return yes;
+enum class Answer { Yes, No, NotGiven };
+
+// Ctrl-C again is a yes; Enter alone takes the default, No.
+Answer WaitForAnswer() {
+  while (IsOpen()) {
+    char key = 0;
+    switch (NextEvent(key)) {
+      case Event::Display: ServeDisplay(); break;
+      case Event::Signal: return Answer::Yes;
+      case Event::Key:
+        if (key == 'y' || key == 'Y') return Answer::Yes;
+        if (key == 'n' || key == 'N' || key == '\r' || key == '\n' || key == 0x1b)
+          return Answer::No;
+        break;
+      case Event::Timer: UploadWindowTimer(); break;
+      case Event::None: break;
+    }
+  }
+  return Answer::NotGiven;
 }
 
 }  // namespace
@@ -191,23 +206,17 @@ bool Answered(bool yes) {
 // The question has no owner: while it waits, the upload goes on and the timer ticks.
 // Should the window close meanwhile, there is nothing left to abort.
 bool AskAbortUpload() {
-  std::printf("\n[%s] %s [y/N] ", text::CaptionAskAbort, text::AskAbort);
-  TraceEvent("question", std::string("[") + text::CaptionAskAbort + "] " + text::AskAbort);
-  EndUploadView();
-  if (!TerminalInteractive()) return Answered(true);
-  while (IsOpen()) {
-    char key = 0;
-    switch (NextEvent(key)) {
-      case Event::Display: ServeDisplay(); break;
-      case Event::Signal: return Answered(true);
-      case Event::Key:
-        if (key == 'y' || key == 'Y') return Answered(true);
-        if (key == 'n' || key == 'N' || key == '\r' || key == '\n' || key == 0x1b)
-          return Answered(false);
-        break;
-      case Event::Timer: UploadWindowTimer(); break;
-      case Event::None: break;
-    }
+  std::string question = std::string("[") + text::CaptionAskAbort + "] " + text::AskAbort;
+  TraceEvent("question", question);
+  if (!TerminalInteractive()) {
+    std::printf("\n%s [y/N] y\n", question.c_str());
+    EndUploadView();
+    TraceEvent("answer", "yes");
+    return true;
   }
-  return false;
+  ShowQuestionUnderView(View, question + " [y/N] ");
+  Answer answer = WaitForAnswer();
+  CloseQuestionUnderView(answer == Answer::Yes);
+  if (answer != Answer::NotGiven) TraceEvent("answer", answer == Answer::Yes ? "yes" : "no");
+  return answer == Answer::Yes;
 }

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The terminal program as a person sees it on a terminal of 100 x 30: the abort
+question stays on the screen until it is answered, after No one progress view goes on to
+the completion text, the keys that stop the upload and the Enter that closes a box are
+named, and at no moment does the screen hold a line drawn twice.
+
+Each case is a real run against kt90rx-sim: only a real terminal shows what the person
+sees. What is judged is screen states waited for with generous time-outs, and exit
+status, which no load can bend.
+
+usage: upload_screen_test.py --list
+       upload_screen_test.py CASE --downloader P --sim P --firmware-dir D
+Exit status: 0 passed, 1 failed, 77 skipped (no pyte for this Python)."""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import typing
+
+ESC, CTRL_C = b"\x1b", b"\x03"
+
+
+class Case(typing.NamedTuple):
+    stop_key: bytes = None  # typed while the upload runs
+    answer: bytes = None  # typed once the abort question is on the screen (None: never)
+    whole: bool = True  # the run goes on to the completion text
+    box: str = None  # a box of the main window, on its line as today, before the upload
+    sim_options: tuple = ()
+
+
+CASES = {
+    "EscAnsweredNo": Case(ESC, b"n"),
+    "EscAnsweredWithEnterAlone": Case(ESC, b"\r"),
+    "CtrlCAnsweredNo": Case(CTRL_C, b"n"),
+    "EscAnsweredYes": Case(ESC, b"y", whole=False),
+    "CtrlCAnsweredYes": Case(CTRL_C, b"y", whole=False),
+    # The upload ends under the open question: the window closes, and with it the question.
+    "EscLeftUnanswered": Case(ESC),
+    "NoKeyTyped": Case(),
+    "WrongModelBox": Case(whole=False, box="[エラー] アダプタの種類が違います",
+                          sim_options=("--wrong-model",)),
+}
+
+QUESTION = "[バージョンアップの中断] 中断しますか？ [y/N]"
+UPLOADING = "バージョンアップ中です"  # as the view shows it, its trailing blanks cut
+COMPLETED = "バージョンアップ完了 － キャンセルを押して終了してください"
+ABORTED_BOX = "[中断しました] キャンセルを押して本バージョンアップアプリケーションを終了した後"
+ENTER_GOES_ON = "Press Enter"
+PART_BAR, OVERALL_BAR = "データ送信 [", "進行状況 ["
+COUNTER = " data "
+
+
+def no_line_twice(lines):
+    drawn = [line for line in lines if line.strip()]
+    twice = sorted({line for line in drawn if drawn.count(line) > 1})
+    if twice:
+        raise AssertionError("a line drawn twice: " + repr(twice) + "\n"
+                             + "\n".join("|" + line for line in lines))
+
+
+def count(lines, start):
+    return sum(1 for line in lines if line.startswith(start))
+
+
+def question_shown(lines):
+    return any(line.startswith(QUESTION) for line in lines)
+
+
+def question_left(lines):
+    """Any of the question: a later text written over its start leaves the rest behind."""
+    return any("[y/N]" in line for line in lines)
+
+
+def counter(lines):
+    return [line for line in lines if line.startswith(COUNTER)]
+
+
+def check(condition, what, screen):
+    if not condition:
+        raise AssertionError(what + "\n" + screen.dump())
+
+
+class Simulator:
+    def __init__(self, args, case):
+        self.folder = tempfile.mkdtemp(prefix="kt90-screen-")
+        slave_file = os.path.join(self.folder, "slave")
+        self.report_path = os.path.join(self.folder, "report.json")
+        command = [args.sim, "--fast", "--slave-file", slave_file, "--report", self.report_path,
+                   "--expect-dir", args.firmware_dir, "--timeout", "300"]
+        if case.whole:
+            command.append("--expect-final-check")
+        command.extend(case.sim_options)
+        self.complaints = open(os.path.join(self.folder, "stderr"), "w+")
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
+                                        stderr=self.complaints)
+        until = time.monotonic() + 30
+        while not os.path.exists(slave_file):
+            if time.monotonic() > until or self.process.poll() is not None:
+                raise AssertionError("the simulator gave no terminal")
+            time.sleep(0.01)
+        with open(slave_file) as f:
+            self.slave = f.read().strip()
+
+    def said(self):
+        self.complaints.seek(0)
+        return self.complaints.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+        with open(self.report_path) as f:
+            return json.load(f)
+
+
+def stop_and_ask(screen, stop_key):
+    """Types the stop key while the upload runs; returns once the question is on the
+    screen and the view has been redrawn since: the upload went on under the question."""
+    screen.wait_for(lambda lines: any(line.startswith(UPLOADING) for line in lines)
+                    and counter(lines), "the upload's view")
+    screen.type(stop_key)
+    screen.wait_for(question_shown, "the abort question")
+    asked = counter(screen.lines())
+    screen.wait_for(lambda lines: not question_shown(lines) or counter(lines) != asked,
+                    "the counter moving, or the question leaving the screen")
+    check(question_shown(screen.lines()), "the question left the screen before it was answered",
+          screen)
+
+
+BAR_LINE = re.compile(r"(データ送信|進行状況) \[[#.]{40}\] +\d+")
+COUNTER_LINE = re.compile(r" data +\d+ / \d+ bytes +\d+ ％ 終了")
+
+
+def whole_view(lines, status, moved_from=None):
+    """The view drawn to its end under `status` (a redraw may be caught halfway), with a
+    counter other than `moved_from`."""
+    return any(lines[i] == status and lines[i + 1].startswith(PART_BAR)
+               and BAR_LINE.fullmatch(lines[i + 1]) and COUNTER_LINE.fullmatch(lines[i + 2])
+               and lines[i + 2] != moved_from and lines[i + 3].startswith(OVERALL_BAR)
+               and BAR_LINE.fullmatch(lines[i + 3]) for i in range(len(lines) - 3))
+
+
+def answered_no(screen):
+    screen.wait_for(lambda lines: not question_left(lines), "the question closed after No")
+    after = (counter(screen.lines()) or [None])[0]
+    screen.wait_for(lambda lines: whole_view(lines, UPLOADING, after), "the view redrawn after No")
+    lines = screen.lines()
+    check(count(lines, PART_BAR) == 1 and count(lines, OVERALL_BAR) == 1
+          and count(lines, UPLOADING) == 1, "not exactly one progress view after No", screen)
+
+
+def below(lines, first, then):
+    """A line that starts with `then` below one that starts with `first`."""
+    firsts = [i for i, line in enumerate(lines) if line.startswith(first)]
+    return bool(firsts) and any(line.startswith(then) for line in lines[firsts[0] + 1:])
+
+
+def box_says_enter_goes_on(screen, box):
+    screen.wait_for(lambda lines: below(lines, box, ENTER_GOES_ON),
+                    f"the box {box} and under it the line saying that Enter goes on")
+    screen.type(b"\r")
+
+
+def answered_yes(screen, stop_key):
+    screen.wait_for(lambda lines: any(line.startswith(QUESTION) and line.endswith("y")
+                                      for line in lines), "the answer after the question")
+    # Esc's stop ends with a box, the close box's (Ctrl-C) with none.
+    if stop_key == ESC:
+        box_says_enter_goes_on(screen, ABORTED_BOX)
+
+
+def keys_named(lines):
+    """The line under the bars names the keys that stop the upload."""
+    return any(lines[i].startswith(OVERALL_BAR) and "Esc" in lines[i + 1]
+               and "Ctrl-C" in lines[i + 1] for i in range(len(lines) - 1))
+
+
+def run_case(name, args):
+    case = CASES[name]
+    sim = Simulator(args, case)
+    try:
+        try:
+            status, screen = run_program(args, sim.slave, case)
+        finally:
+            report = sim.stop()
+        judge_end(screen, status, case.whole, report)
+    except AssertionError as failure:
+        raise AssertionError(f"{failure}\nthe simulator said:\n{sim.said()}") from None
+    finally:
+        shutil.rmtree(sim.folder, ignore_errors=True)
+
+
+def judge_end(screen, status, whole, report):
+    lines = screen.lines()
+    check(status == (0 if whole else 1), f"exit status {status}", screen)
+    if whole:
+        check(any(line.startswith(COMPLETED) for line in lines), "no completion text", screen)
+        check(count(lines, OVERALL_BAR) == 1, "not exactly one progress view at the end", screen)
+        check(not question_left(lines), "the question left on the screen", screen)
+        check(report.get("ok") is True, "the simulator found fault", screen)
+
+
+def run_program(args, slave, case):
+    # A sanitizer's report must not pass for a stop's exit status 1.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env = dict(os.environ, KT90_WIRE_PACING="off", TERM="xterm",
+               ASAN_OPTIONS=asan + ":exitcode=86")
+    from terminal_screen import TerminalScreen  # only once pyte is known to be there
+    screen = TerminalScreen([args.downloader, "--port", slave, "--allow-stand-in"], env,
+                            no_line_twice)
+    try:
+        if case.box:
+            box_says_enter_goes_on(screen, case.box)
+        elif case.stop_key is None:
+            screen.wait_for(keys_named, "a line under the bars that names the stopping keys")
+        else:
+            stop_and_ask(screen, case.stop_key)
+            if case.answer:
+                screen.type(case.answer)
+            if case.answer == b"y":
+                answered_yes(screen, case.stop_key)
+            elif case.answer:
+                answered_no(screen)
+        return screen.finish(), screen
+    finally:
+        screen.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", nargs="?", choices=sorted(CASES))
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--downloader")
+    parser.add_argument("--sim")
+    parser.add_argument("--firmware-dir")
+    args = parser.parse_args()
+    if args.list:
+        for name, case in CASES.items():
+            print(name, "whole" if case.whole else "short")
+        return 0
+    try:
+        import pyte  # noqa: F401
+    except ImportError:
+        print(f"SKIPPED: {sys.executable} has no pyte (Debian's python3-pyte; "
+              "bash scripts/setup.sh tests installs it)")
+        return 77
+    try:
+        run_case(args.case, args)
+    except AssertionError as failure:
+        print(f"FAILED {args.case}: {failure}")
+        return 1
+    print(f"passed {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
