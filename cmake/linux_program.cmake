@@ -2,6 +2,7 @@
 # an object library: the core calls into it, so it must not be an archive linked first.
 add_library(kt90term OBJECT
   app/check_command.cpp
+  app/command_line_term.cpp
   app/run_trace_posix.cpp
   ui/key_reader.cpp
   ui/terminal.cpp

@@ -11,6 +11,13 @@ target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/ui)
 target_link_libraries(key_reader_test PRIVATE GTest::gtest_main)
 gtest_discover_tests(key_reader_test)
 
+# The command line's help and usage errors: no port is opened.
+add_executable(downloader_command_line_test downloader_command_line_test.cpp
+  downloader_process.cpp)
+target_link_libraries(downloader_command_line_test PRIVATE kt90testpaths GTest::gtest_main util)
+add_dependencies(downloader_command_line_test kt90rx-downloader)
+gtest_discover_tests(downloader_command_line_test)
+
 # --trace with the simulator's --replay, the keys on a terminal, and the port's settings
 # left as found, the adapter found among several ports: each case runs the program against
 # the simulator with real waits. (--check's cases run in the virtual world.)
