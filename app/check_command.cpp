@@ -12,6 +12,7 @@
 #include "terminal.h"
 #include "texts.h"
 #include "trace.h"
+#include "version_up.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ int Identify() {
     ShowBox(text::CheckConnection, text::CaptionStatus);
     return Outcome(1, "no answer to AATI2");
   }
-  std::printf("model: %s\n", AnswerLine(model).c_str());
+  AdapterModelLine = AnswerLine(model);
+  std::printf("model: %s\n", AdapterModelLine.c_str());
   if (!model.Contains(adapter::ModelFamily) && !model.Contains(adapter::ModelPhs)) {
     ShowBox(text::WrongModel, text::CaptionError);
     return Outcome(1, "wrong model");
@@ -64,7 +66,8 @@ int Identify() {
     ShowBox(text::CheckPower, text::CaptionStatus);
     return Outcome(1, "no answer to AATI5");
   }
-  std::printf("firmware: %s\n", AnswerLine(info).c_str());
+  AdapterFirmwareLine = AnswerLine(info);
+  std::printf("firmware: %s\n", AdapterFirmwareLine.c_str());
   return Outcome(0, "right adapter");
 }
 

@@ -8,8 +8,8 @@ namespace {
 
 constexpr const char* Synopsis =
     "Usage: kt90rx-downloader [--port DEVICE] [--firmware DIR] [--allow-stand-in]\n"
-    "                         [--trace FILE]\n"
-    "  or:  kt90rx-downloader --check [--port DEVICE] [--trace FILE]\n"
+    "                         [--trace FILE] [--json]\n"
+    "  or:  kt90rx-downloader --check [--port DEVICE] [--trace FILE] [--json]\n"
     "  or:  kt90rx-downloader --find [DEVICE...]\n"
     "  or:  kt90rx-downloader --port auto [--check] [--find DEVICE...] [...]\n"
 
@@ -59,6 +59,9 @@ constexpr HelpRow HelpRows[] = {
      "upload the stand-in images of a build that carries\n"
      "them (for the simulator: they are not the adapter's\n"
      "firmware)"},
+    {"--json",
+     "JSON Lines on standard output (docs/json-lines.md),\n"
+     "the human output on standard error"},
     {"--list",
      "list the serial ports that can be opened, one per\n"
      "line, with their by-id name, driver and USB identity;\n"
@@ -96,6 +99,7 @@ constexpr FlagOption Flags[] = {
     {"--version", &TermOptionsRecord::versionAsked},
     {"--list", &TermOptionsRecord::listAsked},
     {"--quiet", &TermOptionsRecord::listQuiet},
+    {"--json", &TermOptionsRecord::json},
 };
 
 struct ValueOption {

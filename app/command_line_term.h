@@ -16,6 +16,7 @@ struct TermOptionsRecord {
   bool listQuiet = false;      // --quiet
   bool findAsked = false;      // --find [DEVICE...]
   std::vector<std::string> findPorts;
+  bool json = false;           // --json: JSON Lines on standard output
 };
 
 // Written by ReadTermArguments before anything else runs; read-only afterwards.

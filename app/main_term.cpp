@@ -7,6 +7,7 @@
 #include "command_line_term.h"
 #include "firmware_dir.h"
 #include "firmware_info.h"
+#include "json_events.h"
 #include "kt90_version.h"
 #include "main_window.h"
 #include "port_description.h"
@@ -110,6 +111,7 @@ bool RunsOnAPort(int& exitCode) {
 
 void ShowStatus(const char* text) {
   if (SerialPort.LineLost.load()) SayLineLost();
+  JsonAdapterRecord(false);
   std::printf("%s\n", text);
   std::fflush(stdout);
   TraceEvent("status", text);
@@ -132,26 +134,30 @@ bool SelectedPortName(std::string& name) {
   return true;
 }
 
-int main(int argc, char** argv) {
-  int exitCode = 0;
-  if (!ReadTermArguments(argc, argv, exitCode) || !RunsOnAPort(exitCode)) return exitCode;
-  if (!LoadFirmwareFolder()) return 2;
-  if (Options.versionAsked) return PrintVersion();
-  // Checking the adapter writes nothing to its flash: no consent is needed for it.
-  if (!Options.checkOnly && !StandInConsented()) return 2;
-  if (!StartRunTrace(Options.tracePath)) return 2;
+namespace {
+
+// Every ending after the options were read: the trace's last lines and the end record.
+int Ended(int exitStatus, bool completed, const std::string& cause = "",
+          const std::string& message = "") {
+  JsonEndRecord(exitStatus, completed, cause, message);
+  return EndRunTrace(exitStatus);
+}
+
+// The port the run is on: the one named, else the first listed; with `--port auto` the
+// one where exactly one adapter answered (nothing more is sent anywhere otherwise).
+bool ChoosePort() {
   if (Options.port.empty()) {
     std::vector<std::string> ports = ListPorts();
     if (ports.empty()) {
       std::fprintf(stderr, "kt90rx-downloader: no serial port found; name one with --port\n");
-      return EndRunTrace(1);
+      return false;
     }
     Options.port = ports.front();
   }
-  // Nothing more is sent anywhere unless exactly one adapter answered.
-  if (Options.port == AutoPort && !FindAdapter(Options.findPorts, Options.port)) return EndRunTrace(1);
-  std::printf("port: %s\n", Options.port.c_str());
-  if (Options.checkOnly) return EndRunTrace(CheckCommand(Options.port));
+  return Options.port != AutoPort || FindAdapter(Options.findPorts, Options.port);
+}
+
+int RunVersionUp() {
   TerminalStart();
   ShowStatus(text::Idle);
   VersionUpCommand();
@@ -162,5 +168,26 @@ int main(int argc, char** argv) {
   if (lineLost) SayLineLost();
   if (!openError.empty()) ReportOpenError(Options.port, openError);
   TraceEvent("outcome", VersionUpDisabled ? "version-up completed" : "version-up not completed");
-  return EndRunTrace(VersionUpDisabled ? 0 : 1);
+  const char* cause = !openError.empty() ? "cannot-open" : lineLost ? "line-lost" : "";
+  return Ended(VersionUpDisabled ? 0 : 1, VersionUpDisabled, cause, openError);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exitCode = 0;
+  if (!ReadTermArguments(argc, argv, exitCode)) return exitCode;
+  if (Options.json && !JsonEventsBegin()) return 2;
+  if (!RunsOnAPort(exitCode)) return exitCode;
+  if (!LoadFirmwareFolder()) return Ended(2, false, "firmware");
+  if (Options.versionAsked) return PrintVersion();
+  // Checking the adapter writes nothing to its flash: no consent is needed for it.
+  if (!Options.checkOnly && !StandInConsented()) return Ended(2, false, "stand-in");
+  if (!StartRunTrace(Options.tracePath)) return Ended(2, false, "trace");
+  if (!ChoosePort()) return Ended(1, false, "no-port");
+  std::printf("port: %s\n", Options.port.c_str());
+  JsonStartRecord(Options.port, Options.checkOnly);
+  if (!Options.checkOnly) return RunVersionUp();
+  int status = CheckCommand(Options.port);
+  return Ended(status, status == 0, "", SerialPort.openError);
 }

@@ -1,6 +1,7 @@
 #include "version_up.h"
 
 #include "adapter_commands.h"
+#include "answer_lines.h"
 #include "main_window.h"
 #include "os_thread.h"
 #include "serial_link.h"
@@ -8,6 +9,8 @@
 #include "upload_engine.h"
 
 bool LoaderAlreadyActive = false;
+std::string AdapterModelLine;
+std::string AdapterFirmwareLine;
 
 namespace {
 
@@ -39,6 +42,7 @@ bool PreparePort() {
 bool IdentifyAdapter(ReplyText& reply) {
   OsSleep(StepPauseMs);
   if (Ask(adapter::Identify, reply, adapter::TwoAnswers)) {
+    AdapterModelLine = AnswerLine(reply);
     if (reply.Contains(adapter::ModelFamily) || reply.Contains(adapter::ModelPhs)) {
       ShowStatus(text::ModelConfirmed);
       return true;
@@ -52,6 +56,7 @@ bool IdentifyAdapter(ReplyText& reply) {
     StopReader();
     return false;
   }
+  AdapterModelLine = AnswerLine(reply);
   ShowStatus(text::ModelConfirmed);
   return true;
 }
@@ -59,9 +64,15 @@ bool IdentifyAdapter(ReplyText& reply) {
 bool ReadInformation() {
   ReplyText info;
   OsSleep(StepPauseMs);
-  if (Ask(adapter::Information, info, adapter::TwoAnswers)) return true;
+  if (Ask(adapter::Information, info, adapter::TwoAnswers)) {
+    AdapterFirmwareLine = AnswerLine(info);
+    return true;
+  }
   ShowMessage(text::CheckPower, text::CaptionStatus);
-  if (Ask(adapter::Information, info, adapter::TwoAnswers)) return true;
+  if (Ask(adapter::Information, info, adapter::TwoAnswers)) {
+    AdapterFirmwareLine = AnswerLine(info);
+    return true;
+  }
   StopReader();
   return false;
 }

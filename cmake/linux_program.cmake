@@ -3,6 +3,9 @@
 add_library(kt90term OBJECT
   app/check_command.cpp
   app/command_line_term.cpp
+  app/json_events.cpp
+  app/json_text.cpp
+  app/sha256.cpp
   app/run_trace_posix.cpp
   ui/key_reader.cpp
   ui/terminal.cpp

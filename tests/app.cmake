@@ -18,6 +18,13 @@ target_link_libraries(downloader_command_line_test PRIVATE kt90testpaths GTest::
 add_dependencies(downloader_command_line_test kt90rx-downloader)
 gtest_discover_tests(downloader_command_line_test)
 
+# --json: a run's records against the documented schema.
+add_executable(downloader_json_test downloader_json_test.cpp json_records.cpp
+  downloader_process.cpp)
+target_link_libraries(downloader_json_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
+add_dependencies(downloader_json_test kt90rx-downloader)
+kt90_program_cases(downloader_json_test WHOLE "*completed:*loaderalreadywaiting")
+
 # --trace with the simulator's --replay, the keys on a terminal, and the port's settings
 # left as found, the adapter found among several ports: each case runs the program against
 # the simulator with real waits. (--check's cases run in the virtual world.)
