@@ -13,6 +13,9 @@ constexpr const char* Synopsis =
     "  or:  kt90rx-downloader --find [DEVICE...]\n"
     "  or:  kt90rx-downloader --port auto [--check] [--find DEVICE...] [...]\n"
 
+    "  or:  kt90rx-downloader --station [DEVICE...] [--report FILE]\n"
+    "                         [--report-csv FILE] [--firmware DIR] [--allow-stand-in]\n"
+    "                         [--trace DIR]\n"
     "  or:  kt90rx-downloader --list [--quiet] | --help | --version [--firmware DIR]\n"
     "\n"
     "Rewrites the flash firmware of a KT90RX PHS data-communication adapter on a\n"
@@ -28,7 +31,7 @@ constexpr const char* Closing =
 
 // The option column is as wide as the longest option; every description line starts at
 // the same column and no line runs past 80 characters.
-constexpr int OptionColumn = 23;
+constexpr int OptionColumn = 25;
 
 struct HelpRow {
   const char* option;
@@ -50,7 +53,8 @@ constexpr HelpRow HelpRows[] = {
     {"--trace FILE",
      "write every byte exchanged with the adapter, with\n"
      "times and line speeds, to FILE (created with mode\n"
-     "0600; replay it with kt90rx-sim --replay FILE)"},
+     "0600; replay it with kt90rx-sim --replay FILE); with\n"
+     "--station, a folder: one trace per port"},
     {"--firmware DIR",
      "upload UDATA9.hex .. UDATAE.hex from DIR (the\n"
      "vendor's files) instead of the images built in; each\n"
@@ -72,6 +76,14 @@ constexpr HelpRow HelpRows[] = {
      "if it answered, AATI2 at 38400 bps, and nothing else.\n"
      "Exit status 0 when exactly one adapter answered,\n"
      "else 1"},
+    {"--station [DEVICE...]",
+     "probe as --find does, then update every adapter found\n"
+     "at once, one process per port. Exit status 0 when at\n"
+     "least one adapter was found and every one completed"},
+    {"--report FILE",
+     "with --station: one JSON line per port probed, then a\n"
+     "summary (docs/json-lines.md)"},
+    {"--report-csv FILE", "with --station: the ports' records as CSV"},
     {"--version", "the program's version and the firmware it would upload"},
     {"--help", "this text"},
 };
@@ -112,6 +124,8 @@ constexpr ValueOption Values[] = {
     {"--port", "DEVICE", &TermOptionsRecord::port},
     {"--trace", "FILE", &TermOptionsRecord::tracePath},
     {"--firmware", "DIR", &TermOptionsRecord::firmwareFolder},
+    {"--report", "FILE", &TermOptionsRecord::reportPath},
+    {"--report-csv", "FILE", &TermOptionsRecord::reportCsvPath},
 };
 
 struct ListOption {
@@ -122,6 +136,7 @@ struct ListOption {
 
 constexpr ListOption Lists[] = {
     {"--find", &TermOptionsRecord::findAsked, &TermOptionsRecord::findPorts},
+    {"--station", &TermOptionsRecord::stationAsked, &TermOptionsRecord::stationPorts},
 };
 
 bool IsOption(const char* arg) { return std::strncmp(arg, "--", 2) == 0; }
@@ -160,7 +175,11 @@ void PrintUsage(std::FILE* to) {
   std::fputs(Closing, to);
 }
 
-bool ReadTermArguments(int argc, char** argv, int& exitCode) {
+namespace {
+
+// False when the program is to end at once: --help was printed (`exitCode` 0) or an
+// argument is wrong (2).
+bool ReadEach(int argc, char** argv, int& exitCode) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       PrintUsage(stdout);
@@ -179,4 +198,29 @@ bool ReadTermArguments(int argc, char** argv, int& exitCode) {
     return false;
   }
   return true;
+}
+
+// The station names its children's ports and options itself.
+bool Combined() {
+  const TermOptionsRecord& o = TermOptions;
+  bool reports = !o.reportPath.empty() || !o.reportCsvPath.empty();
+  if (o.stationAsked && (o.json || o.checkOnly || o.findAsked || !o.port.empty())) {
+    std::fputs("kt90rx-downloader: --station takes no --port, --check, --find or --json\n", stderr);
+    return false;
+  }
+  if (reports && !o.stationAsked) {
+    std::fputs("kt90rx-downloader: --report and --report-csv go with --station\n", stderr);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadTermArguments(int argc, char** argv, int& exitCode) {
+  if (!ReadEach(argc, argv, exitCode)) return false;
+  if (Combined()) return true;
+  std::fputs("Try 'kt90rx-downloader --help'.\n", stderr);
+  exitCode = 2;
+  return false;
 }

@@ -8,7 +8,7 @@
 struct TermOptionsRecord {
   std::string port;            // --port DEVICE, or "auto"
   bool checkOnly = false;      // --check
-  std::string tracePath;       // --trace FILE
+  std::string tracePath;       // --trace FILE (a folder with --station)
   std::string firmwareFolder;  // --firmware DIR
   bool allowStandIn = false;   // --allow-stand-in
   bool versionAsked = false;   // --version
@@ -17,6 +17,10 @@ struct TermOptionsRecord {
   bool findAsked = false;      // --find [DEVICE...]
   std::vector<std::string> findPorts;
   bool json = false;           // --json: JSON Lines on standard output
+  bool stationAsked = false;   // --station [DEVICE...]
+  std::vector<std::string> stationPorts;
+  std::string reportPath;      // --report FILE
+  std::string reportCsvPath;   // --report-csv FILE
 };
 
 // Written by ReadTermArguments before anything else runs; read-only afterwards.

@@ -15,6 +15,7 @@
 #include "port_probe.h"
 #include "run_trace.h"
 #include "serial_link.h"
+#include "station.h"
 #include "terminal.h"
 #include "texts.h"
 #include "trace.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
   if (Options.versionAsked) return PrintVersion();
   // Checking the adapter writes nothing to its flash: no consent is needed for it.
   if (!Options.checkOnly && !StandInConsented()) return Ended(2, false, "stand-in");
+  if (Options.stationAsked) return StationCommand();
   if (!StartRunTrace(Options.tracePath)) return Ended(2, false, "trace");
   if (!ChoosePort()) return Ended(1, false, "no-port");
   std::printf("port: %s\n", Options.port.c_str());

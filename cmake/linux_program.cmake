@@ -6,6 +6,10 @@ add_library(kt90term OBJECT
   app/json_events.cpp
   app/json_text.cpp
   app/sha256.cpp
+  app/station_children.cpp
+  app/station_report.cpp
+  app/station_term.cpp
+  app/station_view.cpp
   app/run_trace_posix.cpp
   ui/key_reader.cpp
   ui/terminal.cpp

@@ -25,6 +25,13 @@ target_link_libraries(downloader_json_test PRIVATE kt90core kt90simprocess GTest
 add_dependencies(downloader_json_test kt90rx-downloader)
 kt90_program_cases(downloader_json_test WHOLE "*completed:*loaderalreadywaiting")
 
+# --station over several simulated adapters and devices at once, and its report.
+add_executable(downloader_station_test downloader_station_test.cpp json_records.cpp
+  terminal_screen.cpp downloader_process.cpp pty_pair.cpp)
+target_link_libraries(downloader_station_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
+add_dependencies(downloader_station_test kt90rx-downloader)
+kt90_program_cases(downloader_station_test)
+
 # --trace with the simulator's --replay, the keys on a terminal, and the port's settings
 # left as found, the adapter found among several ports: each case runs the program against
 # the simulator with real waits. (--check's cases run in the virtual world.)

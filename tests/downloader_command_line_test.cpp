@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::size_t LongestLine = 80;
-constexpr std::size_t DescriptionColumn = 23;
+constexpr std::size_t DescriptionColumn = 25;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -47,19 +47,19 @@ TEST(DownloaderHelp, FitsEightyColumnsInTwoAlignedColumns) {
     bool continuation = row.find_first_not_of(' ') == DescriptionColumn;
     EXPECT_TRUE(continuation || row.rfind("  --", 0) == 0) << row;
   }
-  EXPECT_NE(run.output.find("  --find [DEVICE...]   look for the adapter"), std::string::npos)
+  EXPECT_NE(run.output.find("  --find [DEVICE...]     look for the adapter"), std::string::npos)
       << run.output;
 }
 
-struct MissingValue {
+struct UsageError {
   const char* name;
   std::vector<std::string> arguments;
   const char* said;
 };
 
-class DownloaderMissingValue : public testing::TestWithParam<MissingValue> {};
+class DownloaderUsageError : public testing::TestWithParam<UsageError> {};
 
-TEST_P(DownloaderMissingValue, IsAUsageErrorNamingWhatIsMissing) {
+TEST_P(DownloaderUsageError, IsAUsageErrorNamingWhatIsMissing) {
   DownloaderRun run = RunDownloader("/dev/null", DownloaderArguments(GetParam().arguments));
   EXPECT_EQ(run.exitStatus, 2) << run.output;
   EXPECT_NE(run.output.find(GetParam().said), std::string::npos) << run.output;
@@ -67,14 +67,18 @@ TEST_P(DownloaderMissingValue, IsAUsageErrorNamingWhatIsMissing) {
 
 // Each run is "--port /dev/null --allow-stand-in" and then these.
 INSTANTIATE_TEST_SUITE_P(
-    Options, DownloaderMissingValue,
+    Options, DownloaderUsageError,
     testing::Values(
-        MissingValue{"port last", {"--port"}, "kt90rx-downloader: --port needs a DEVICE"},
-        MissingValue{"port before an option", {"--port", "--check"}, "--port needs a DEVICE"},
-        MissingValue{"trace", {"--trace"}, "kt90rx-downloader: --trace needs a FILE"},
-        MissingValue{"firmware", {"--firmware", "--check"},
+        UsageError{"port last", {"--port"}, "kt90rx-downloader: --port needs a DEVICE"},
+        UsageError{"port before an option", {"--port", "--check"}, "--port needs a DEVICE"},
+        UsageError{"trace", {"--trace"}, "kt90rx-downloader: --trace needs a FILE"},
+        UsageError{"firmware", {"--firmware", "--check"},
                      "kt90rx-downloader: --firmware needs a DIR"},
-        MissingValue{"unknown", {"--flash"}, "unknown argument '--flash'"}),
+        UsageError{"unknown", {"--flash"}, "unknown argument '--flash'"},
+        UsageError{"station with a port", {"--station"},
+                   "--station takes no --port, --check, --find or --json"},
+        UsageError{"report without station", {"--report", "/tmp/r"},
+                   "--report and --report-csv go with --station"}),
     NamedCase());
 
 }  // namespace

@@ -45,7 +45,8 @@ DownloaderRun Collect(int pid, int fd, Act onOutput) {
 
 // In the child: replaces it with the program.
 void ExecDownloader(const std::string& port, const DownloaderArguments& arguments) {
-  std::vector<std::string> args = {test_paths::Downloader, "--port", port};
+  std::vector<std::string> args = {test_paths::Downloader};
+  if (!port.empty()) args.insert(args.end(), {"--port", port});
   if (arguments.allowStandIn) args.push_back("--allow-stand-in");
   args.insert(args.end(), arguments.extra.begin(), arguments.extra.end());
   std::vector<char*> argv;

@@ -11,7 +11,8 @@ struct DownloaderRun {
   std::string errors;  // standard error alone, when it was kept apart
 };
 
-// Every run is "--port PORT --allow-stand-in" and then its own arguments: the test builds
+// Every run is "--port PORT --allow-stand-in" (no --port for an empty PORT) and then its
+// own arguments: the test builds
 // carry the stand-in images, which the program flashes only with that consent.
 struct DownloaderArguments {
   DownloaderArguments() = default;

@@ -102,25 +102,48 @@ struct FieldRule {
 
 using K = JsonKind;
 
-const std::map<std::string, std::vector<FieldRule>>& Schema() {
-  static const std::map<std::string, std::vector<FieldRule>> schema = {
+using Rules = std::map<std::string, std::vector<FieldRule>>;
+
+const Rules& RunSchema() {
+  static const Rules schema = {
       {"start",
-       {{"schema", {K::Number}}, {"run", {K::String}}, {"port", {K::String}},
+       {{"t", {K::Number}}, {"schema", {K::Number}}, {"run", {K::String}}, {"port", {K::String}},
         {"by_id", {K::String}}, {"by_path", {K::String}}, {"usb", {K::Object, K::Null}},
         {"tool_version", {K::String}}, {"images_sha256", {K::String}}, {"stand_in", {K::Bool}}}},
-      {"status", {{"text", {K::String}}}},
-      {"box", {{"caption", {K::String}}, {"text", {K::String}}, {"answer", {K::String}}}},
+      {"status", {{"t", {K::Number}}, {"text", {K::String}}}},
+      {"box",
+       {{"t", {K::Number}}, {"caption", {K::String}}, {"text", {K::String}},
+        {"answer", {K::String}}}},
       {"progress",
-       {{"part", {K::Number}}, {"parts", {K::Number}}, {"sent", {K::Number}},
+       {{"t", {K::Number}}, {"part", {K::Number}}, {"parts", {K::Number}}, {"sent", {K::Number}},
         {"total", {K::Number}}, {"percent", {K::Number}}}},
-      {"adapter", {{"model", {K::String}}, {"firmware", {K::String, K::Null}}}},
+      {"adapter",
+       {{"t", {K::Number}}, {"model", {K::String}}, {"firmware", {K::String, K::Null}}}},
       {"end",
-       {{"outcome", {K::String}}, {"exit", {K::Number}}, {"reason", {K::String, K::Null}},
+       {{"t", {K::Number}}, {"outcome", {K::String}}, {"exit", {K::Number}}, {"reason", {K::String, K::Null}},
         {"message", {K::String, K::Null}}, {"image_bytes", {K::Number}},
         {"seconds", {K::Number}}}},
   };
   return schema;
 }
+
+const Rules& ReportSchema() {
+  static const Rules schema = {
+      {"adapter",
+       {{"port", {K::String}}, {"by_id", {K::String, K::Null}}, {"by_path", {K::String, K::Null}},
+        {"usb", {K::Object, K::Null}}, {"probe", {K::Object}}, {"outcome", {K::String}},
+        {"exit", {K::Number, K::Null}}, {"reason", {K::String, K::Null}},
+        {"model", {K::String, K::Null}}, {"firmware", {K::String, K::Null}},
+        {"image_bytes", {K::Number}}, {"seconds", {K::Number, K::Null}}}},
+      {"summary",
+       {{"schema", {K::Number}}, {"completed", {K::Number}}, {"not_completed", {K::Number}},
+        {"not_flashed", {K::Number}}, {"images_sha256", {K::String}},
+        {"tool_version", {K::String}}, {"started", {K::String}}, {"ended", {K::String}}}},
+  };
+  return schema;
+}
+
+const std::vector<FieldRule> ProbeRules = {{"verdict", {K::String}}, {"text", {K::String}}};
 
 const std::vector<FieldRule> UsbRules = {{"vendor_id", {K::String}}, {"product_id", {K::String}},
                                          {"serial", {K::String}}, {"manufacturer", {K::String}},
@@ -168,7 +191,8 @@ bool ParseJsonLine(const std::string& line, JsonValue& object, std::string& erro
   return true;
 }
 
-std::vector<std::string> SchemaProblems(const std::string& records) {
+std::vector<std::string> SchemaProblems(const std::string& records, RecordSet set) {
+  const Rules& schema = set == RecordSet::Run ? RunSchema() : ReportSchema();
   std::vector<std::string> problems;
   for (const std::string& line : Lines(records)) {
     JsonValue object;
@@ -178,16 +202,18 @@ std::vector<std::string> SchemaProblems(const std::string& records) {
       continue;
     }
     const JsonValue& type = object.fields["type"];
-    auto rules = Schema().find(type.text);
-    if (type.kind != K::String || rules == Schema().end()) {
+    auto rules = schema.find(type.text);
+    if (type.kind != K::String || rules == schema.end()) {
       problems.push_back("unknown type: " + line);
       continue;
     }
-    CheckFields(object, {{"t", {K::Number}}}, line, problems);
     CheckFields(object, rules->second, line, problems);
     auto usb = object.fields.find("usb");
     if (usb != object.fields.end() && usb->second.kind == K::Object)
       CheckFields(usb->second, UsbRules, line, problems);
+    auto probe = object.fields.find("probe");
+    if (probe != object.fields.end() && probe->second.kind == K::Object)
+      CheckFields(probe->second, ProbeRules, line, problems);
   }
   return problems;
 }
