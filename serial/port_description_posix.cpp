@@ -98,7 +98,9 @@ void AddPart(std::string& line, const std::string& label, const std::string& val
 PortDescription DescribePort(const std::string& device, const std::string& root) {
   PortDescription port;
   port.device = device;
-  const std::string name = BaseName(device);
+  // A /dev/serial/by-id or by-path name is udev's link to the tty ("../../ttyUSB0").
+  const std::string target = LinkTarget(root + device);
+  const std::string name = BaseName(target.empty() ? device : target);
   port.byId = LinkNamed("by-id", name, root);
   port.byPath = LinkNamed("by-path", name, root);
   const std::string sys = ResolvedPath(root + "/sys");
