@@ -119,11 +119,13 @@ std::string PhaseOf(const std::string& status) {
 
 void TakeProgress(StationPortRecord& port, const std::string& record) {
   int percent = static_cast<int>(JsonNumberField(record, "percent"));
-  port.part = static_cast<int>(JsonNumberField(record, "part"));
+  int part = static_cast<int>(JsonNumberField(record, "part"));
+  bool told = part != port.part || percent / 10 != port.percent / 10 || percent == 100;
+  port.part = part;
   port.sent = static_cast<long>(JsonNumberField(record, "sent"));
   port.total = static_cast<long>(JsonNumberField(record, "total"));
   port.phase = "part " + std::to_string(port.part) + "/6";
-  if (percent / 10 != port.percent / 10 || percent == 100)
+  if (told)
     StationViewTell(port, "part " + std::to_string(port.part) + " of 6, " +
                               std::to_string(percent) + " %");
   port.percent = percent;

@@ -6,6 +6,7 @@
 // The simulators are fast: no case here judges the pacing.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,18 +273,19 @@ TEST(DownloaderStation, TheSameDeviceNamedTwiceIsRefused) {
   EXPECT_EQ(Heard(port.sim.report), std::vector<std::string>{}) << port.sim.report;
 }
 
-// Ctrl-C on the station's terminal asks once; Yes stops every port between two lines.
-TEST(DownloaderStationOnTerminal, CtrlCAnsweredYesStopsEveryPortWithWholeLines) {
+StationRun TwoAdapters() {
   StationRun station;
   station.ports.resize(2);
   for (Port& port : station.ports) {
     port.kind = Kind::Adapter;
-    ASSERT_TRUE(StartPort(port));
+    if (!StartPort(port)) ADD_FAILURE() << "adapter not started";
   }
-  const char* const prompts[] = {"part ", "[y/N] "};
-  const char* const keys[] = {"\x03", "y"};
-  station.run = RunDownloaderOnTerminal(
-      "", DownloaderArguments(StationArguments(station, "")), prompts, keys, 2);
+  return station;
+}
+
+// Every port stopped between two lines: its record says so, and its adapter received
+// nothing but whole lines.
+void ExpectEveryPortStopped(StationRun& station) {
   for (Port& port : station.ports) StopPort(port);
   ReadReports(station);
   EXPECT_EQ(station.run.exitStatus, 1) << station.run.output;
@@ -295,6 +297,26 @@ TEST(DownloaderStationOnTerminal, CtrlCAnsweredYesStopsEveryPortWithWholeLines) 
   for (const Port& port : station.ports)
     EXPECT_EQ(UnexplainedProblems(port.sim.report, stopped), std::vector<std::string>{})
         << port.sim.report;
+}
+
+// SIGTERM stops every port the way a single run is stopped, without a question.
+TEST(DownloaderStation, SigtermStopsEveryPortWithWholeLines) {
+  StationRun station = TwoAdapters();
+  DownloaderArguments arguments(StationArguments(station, ""));
+  arguments.signalWhen = ": part 1 of 6";
+  arguments.signal = SIGTERM;
+  station.run = RunDownloader("", arguments);
+  ExpectEveryPortStopped(station);
+}
+
+// Ctrl-C on the station's terminal asks once; Yes stops every port between two lines.
+TEST(DownloaderStationOnTerminal, CtrlCAnsweredYesStopsEveryPortWithWholeLines) {
+  StationRun station = TwoAdapters();
+  const char* const prompts[] = {"part ", "[y/N] "};
+  const char* const keys[] = {"\x03", "y"};
+  station.run = RunDownloaderOnTerminal(
+      "", DownloaderArguments(StationArguments(station, "")), prompts, keys, 2);
+  ExpectEveryPortStopped(station);
   TerminalScreen screen;
   ShowOnScreen(screen, station.run.output);
   EXPECT_EQ(screen.unknown, std::vector<std::string>{});
