@@ -5,7 +5,9 @@
 // judged is what each adapter heard, the records and the exit status, never a duration.
 // The simulators are fast: no case here judges the pacing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +29,7 @@
 
 namespace {
 
-enum class Kind { Adapter, AdapterInLoader, OtherModel, HangsUp, Silent, Missing };
+enum class Kind { Adapter, AdapterInLoader, OtherModel, HangsUp, Silent, Missing, Held };
 
 // A silent device on the master side of a pseudo-terminal: it keeps what it hears.
 struct SilentDevice {
@@ -52,6 +54,7 @@ struct Port {
   SimProcess sim;
   std::unique_ptr<SilentDevice> silent;
   std::string path;
+  int holder = -1;  // this process's hold on a held adapter's port, in exclusive mode
 };
 
 std::vector<std::string> SimOptions(Kind kind) {
@@ -70,8 +73,11 @@ bool StartPort(Port& port) {
     return true;
   }
   if (port.kind != Kind::Silent) {
-    port.path = "";
-    return StartSim(port.sim, SimOptions(port.kind)) && (port.path = port.sim.slavePath, true);
+    if (!StartSim(port.sim, SimOptions(port.kind))) return false;
+    port.path = port.sim.slavePath;
+    if (port.kind != Kind::Held) return true;
+    port.holder = ::open(port.path.c_str(), O_RDWR | O_NOCTTY);
+    return port.holder >= 0 && ::ioctl(port.holder, TIOCEXCL) == 0;
   }
   port.silent = std::make_unique<SilentDevice>();
   if (!OpenPtyPair(port.silent->pty)) return false;
@@ -81,6 +87,8 @@ bool StartPort(Port& port) {
 }
 
 void StopPort(Port& port) {
+  if (port.holder >= 0) ::close(port.holder);
+  port.holder = -1;
   if (port.silent) {
     port.silent->running.store(false);
     port.silent->thread.join();
@@ -214,14 +222,16 @@ std::string TraceOf(const std::string& folder, const std::string& path) {
 TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {
   char folder[] = "/tmp/kt90-station-traces-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
-  StationRun station = RunStation(
-      {Kind::Adapter, Kind::AdapterInLoader, Kind::OtherModel, Kind::Silent, Kind::Missing}, folder);
+  StationRun station = RunStation({Kind::Adapter, Kind::AdapterInLoader, Kind::OtherModel,
+                                   Kind::Silent, Kind::Missing, Kind::Held},
+                                  folder);
   const std::vector<Port>& ports = station.ports;
   EXPECT_EQ(station.run.exitStatus, 0) << station.run.output;
   ExpectRecords(station, {{"completed", "null", "adapter"},
                           {"completed", "null", "adapter in loader"},
                           {"not flashed", "another-device", "another device"},
                           {"not flashed", "no-answer", "no answer"},
+                          {"not flashed", "cannot-open", "cannot open"},
                           {"not flashed", "cannot-open", "cannot open"}});
   JsonValue healthy = RecordOf(station.report, ports[0].path);
   EXPECT_EQ(Field(healthy, "model"), "KT90RX PHS DATA ADAPTER");
@@ -231,6 +241,12 @@ TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {
   EXPECT_EQ(ReportCount(ports[1].sim.report, "\"speed\": 115200"), 0) << ports[1].sim.report;
   EXPECT_EQ(Heard(ports[2].sim.report), (std::vector<std::string>{"AATE", "AATI2"}));
   EXPECT_EQ(ports[3].silent->heard, "AATE\r");
+  // A port another process holds is named with that process and hears nothing.
+  JsonValue held = RecordOf(station.report, ports[5].path);
+  EXPECT_NE(held.fields["probe"].fields["text"].text.find(" (pid " + std::to_string(::getpid()) + ")"),
+            std::string::npos)
+      << station.report;
+  EXPECT_EQ(Heard(ports[5].sim.report), std::vector<std::string>{});
   ExpectPortPrefixedLines(station);
   for (int i : {0, 1}) {
     std::string trace = TraceOf(folder, ports[i].path);
@@ -241,7 +257,7 @@ TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {
   std::istringstream csv(station.csv);
   std::vector<std::string> rows;
   for (std::string row; std::getline(csv, row);) rows.push_back(row);
-  ASSERT_EQ(rows.size(), 6u) << station.csv;
+  ASSERT_EQ(rows.size(), 7u) << station.csv;
   EXPECT_EQ(rows[0].rfind("port,by_id,by_path,", 0), 0u);
   EXPECT_NE(rows[1].find("\"completed\""), std::string::npos) << rows[1];
   EXPECT_NE(rows[5].find("\"not flashed\""), std::string::npos) << rows[5];
