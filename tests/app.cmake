@@ -21,7 +21,8 @@ gtest_discover_tests(downloader_command_line_test)
 # --json: a run's records against the documented schema.
 add_executable(downloader_json_test downloader_json_test.cpp json_records.cpp
   downloader_process.cpp)
-target_link_libraries(downloader_json_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
+target_link_libraries(downloader_json_test PRIVATE kt90core kt90simprocess kt90testpaths
+                      GTest::gtest_main util)
 add_dependencies(downloader_json_test kt90rx-downloader)
 kt90_program_cases(downloader_json_test WHOLE "*completed:*loaderalreadywaiting")
 

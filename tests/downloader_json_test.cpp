@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "downloader_process.h"
 #include "json_records.h"
 #include "sim_process.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -30,6 +33,19 @@ class DownloaderJson : public testing::TestWithParam<JsonCase> {};
 std::string Field(const JsonValue& record, const char* name) {
   auto found = record.fields.find(name);
   return found == record.fields.end() ? "<none>" : found->second.text;
+}
+
+// The images in sending order, digested by coreutils rather than by the program's own code.
+std::string ImagesDigest() {
+  std::string command = "cat";
+  for (const char* part : {"9", "A", "B", "C", "D", "E"})
+    command += std::string(" '") + test_paths::FirmwareDir + "/UDATA" + part + ".hex'";
+  std::FILE* pipe = ::popen((command + " | sha256sum").c_str(), "r");
+  if (pipe == nullptr) return "";
+  char digest[65] = "";
+  int read = std::fscanf(pipe, "%64s", digest);
+  ::pclose(pipe);
+  return read == 1 ? digest : "";
 }
 
 // The progress records climb: parts in order, bytes never going back, the last all sent.
@@ -71,6 +87,7 @@ TEST_P(DownloaderJson, TellsTheRunInRecordsOfTheSchema) {
   std::vector<JsonValue> all = RecordsOfType(run.output, "start");
   ASSERT_EQ(all.size(), 1u) << run.output;
   EXPECT_EQ(run.output.rfind("{\"type\":\"start\"", 0), 0u) << run.output;
+  EXPECT_EQ(Field(all[0], "images_sha256"), ImagesDigest());
   std::vector<JsonValue> end = RecordsOfType(run.output, "end");
   ASSERT_EQ(end.size(), 1u) << run.output;
   EXPECT_EQ(run.output.find("\n", run.output.find("\"type\":\"end\"")) + 1, run.output.size());
