@@ -31,7 +31,8 @@ add_executable(downloader_station_test downloader_station_test.cpp json_records.
   terminal_screen.cpp downloader_process.cpp pty_pair.cpp)
 target_link_libraries(downloader_station_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_station_test kt90rx-downloader)
-kt90_program_cases(downloader_station_test)
+kt90_program_cases(downloader_station_test
+  WHOLE "DownloaderStation.FlashesEvery*:DownloaderStation.AnAdapterThatHangsUp*")
 
 # --trace with the simulator's --replay, the keys on a terminal, and the port's settings
 # left as found, the adapter found among several ports: each case runs the program against
