@@ -123,15 +123,19 @@ void JsonRaw(JsonObject& object, const char* key, const std::string& value) {
 
 std::string JsonClosed(const JsonObject& object) { return object.text + "}"; }
 
-// A key at the top level follows the opening brace or a comma; inside a string every
-// quote is escaped, so "{\"key\":" or ",\"key\":" can only be a field.
+// Walks the object's own fields, key by key, so that a field of a nested object or text
+// inside a string is never taken for one of them.
 std::string JsonField(const std::string& line, const char* key) {
-  const std::string quoted = JsonQuoted(key) + ":";
-  for (std::size_t at = line.find(quoted); at != std::string::npos; at = line.find(quoted, at + 1)) {
-    if (at == 0 || (line[at - 1] != '{' && line[at - 1] != ',')) continue;
-    std::size_t start = at + quoted.size();
-    if (start >= line.size()) return "";
-    return line.substr(start, ValueEnd(line, start) - start);
+  const std::string wanted = JsonQuoted(key);
+  if (line.empty() || line[0] != '{') return "";
+  for (std::size_t at = 1; at < line.size() && line[at] == '"';) {
+    std::size_t keyEnd = ValueEnd(line, at);
+    if (keyEnd >= line.size() || line[keyEnd] != ':') return "";
+    std::size_t start = keyEnd + 1;
+    std::size_t end = start < line.size() ? ValueEnd(line, start) : line.size();
+    if (line.compare(at, keyEnd - at, wanted) == 0) return line.substr(start, end - start);
+    if (end >= line.size() || line[end] != ',') return "";
+    at = end + 1;
   }
   return "";
 }

@@ -20,7 +20,7 @@ void JsonRaw(JsonObject& object, const char* key, const std::string& value);
 std::string JsonClosed(const JsonObject& object);
 std::string JsonQuoted(const std::string& value);
 
-// The raw value of `key` in a one-line object this program wrote ("12", "\"text\"",
+// The raw value of top-level `key` in a one-line object this program wrote (no blanks) ("12", "\"text\"",
 // "null", "{...}"); empty when the object has no such field.
 std::string JsonField(const std::string& line, const char* key);
 // A string field's text, unescaped; empty for a missing field or one that is not a string.

@@ -18,6 +18,13 @@ target_link_libraries(downloader_command_line_test PRIVATE kt90testpaths GTest::
 add_dependencies(downloader_command_line_test kt90rx-downloader)
 gtest_discover_tests(downloader_command_line_test)
 
+# The JSON text of the records, written and read back.
+add_executable(json_text_test json_text_test.cpp json_records.cpp
+  ${CMAKE_SOURCE_DIR}/app/json_text.cpp)
+target_include_directories(json_text_test PRIVATE ${CMAKE_SOURCE_DIR}/app)
+target_link_libraries(json_text_test PRIVATE GTest::gtest_main)
+gtest_discover_tests(json_text_test)
+
 # --json: a run's records against the documented schema.
 add_executable(downloader_json_test downloader_json_test.cpp json_records.cpp
   downloader_process.cpp)
