@@ -10,6 +10,7 @@
 #include "terminal.h"
 #include "texts.h"
 #include "trace.h"
+#include "version_up.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ int Identify() {
   ReplyText model;
   if (!AskStep(adapter::Identify, model, text::CheckConnection))
     return Outcome(1, "no answer to AATI2");
-  std::printf("model: %s\n", AnswerLine(model).c_str());
+  AdapterModelLine = AnswerLine(model);
+  std::printf("model: %s\n", AdapterModelLine.c_str());
   if (!adapter::NamesModel(model.bytes)) {
     ShowBox(text::WrongModel, text::CaptionError);
     return Outcome(1, "wrong model");
@@ -56,7 +58,8 @@ int Identify() {
   ShowStatus(text::ModelConfirmed);
   ReplyText info;
   if (!AskStep(adapter::Information, info, text::CheckPower)) return Outcome(1, "no answer to AATI5");
-  std::printf("firmware: %s\n", AnswerLine(info).c_str());
+  AdapterFirmwareLine = AnswerLine(info);
+  std::printf("firmware: %s\n", AdapterFirmwareLine.c_str());
   return Outcome(0, "right adapter");
 }
 

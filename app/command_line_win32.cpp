@@ -30,6 +30,7 @@ void ReadProgramArguments() {
     }
     if (TakeValue(args, count, i, L"--firmware", read.firmwareFolder)) continue;
     if (TakeValue(args, count, i, L"--trace", read.tracePath)) continue;
+    if (TakeValue(args, count, i, L"--port", read.port)) continue;
     if (read.droppedFolder.empty() && arg.rfind(L"--", 0) != 0) read.droppedFolder = arg;
   }
   LocalFree(args);

@@ -10,6 +10,7 @@ struct ProgramArgumentsRecord {
   std::wstring firmwareFolder; // --firmware DIR
   std::wstring droppedFolder;  // the first argument that is not an option
   std::wstring tracePath;      // --trace FILE
+  std::wstring port;           // --port COMn: the list's entry selected at start
 };
 
 // Written by ReadProgramArguments before the main window opens; read-only afterwards.

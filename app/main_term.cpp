@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "check_command.h"
+#include "command_line_term.h"
 #include "firmware_dir.h"
 #include "firmware_info.h"
+#include "json_events.h"
 #include "kt90_version.h"
 #include "main_window.h"
 #include "port_description.h"
@@ -13,6 +15,7 @@
 #include "port_probe.h"
 #include "run_trace.h"
 #include "serial_link.h"
+#include "station.h"
 #include "terminal.h"
 #include "texts.h"
 #include "trace.h"
@@ -20,61 +23,12 @@
 
 namespace {
 
-std::string ChosenPort;
+TermOptionsRecord& Options = TermOptions;
 bool VersionUpDisabled = false;
-bool CheckOnly = false;
-std::string TracePath;
-std::string FirmwareFolder;
-bool StandInAllowed = false;
-bool VersionAsked = false;
-bool ListAsked = false;
-bool ListQuiet = false;
-bool FindAsked = false;
-std::vector<std::string> FindPorts;
-
-// `--port auto`: the port is the one `--find` finds.
-constexpr const char* AutoPort = "auto";
-
-constexpr const char* Usage =
-    "Usage: kt90rx-downloader [--port DEVICE] [--firmware DIR] [--allow-stand-in] [--trace FILE]\n"
-    "  or:  kt90rx-downloader --check [--port DEVICE] [--trace FILE]\n"
-    "  or:  kt90rx-downloader --find [DEVICE...]\n"
-    "  or:  kt90rx-downloader --port auto [--check] [--find DEVICE...] [...]\n"
-    "  or:  kt90rx-downloader --list [--quiet] | --help | --version [--firmware DIR]\n"
-    "\n"
-    "Rewrites the flash firmware of a KT90RX PHS data-communication adapter on a serial\n"
-    "port: identifies the adapter, uploads the six embedded firmware images and checks\n"
-    "that the adapter answers again.\n"
-    "\n"
-    "  --port DEVICE     the adapter's serial device (default: the first listed port);\n"
-    "                    'auto' runs on the one port where --find finds the adapter,\n"
-    "                    among the devices given to --find, else every listed port\n"
-    "  --check           only check the adapter at 38400 bps (AATE, AATI2, AATI5): show\n"
-    "                    its model and firmware version lines; writes nothing to its\n"
-    "                    flash. Exit status 0 when the right adapter answered both, else 1\n"
-    "  --trace FILE      write every byte exchanged with the adapter, with times and\n"
-    "                    line speeds, to FILE (created with mode 0600; replay it with\n"
-    "                    kt90rx-sim --replay FILE)\n"
-    "  --firmware DIR    upload UDATA9.hex .. UDATAE.hex from DIR (the vendor's files)\n"
-    "                    instead of the images built in; each is checked first\n"
-    "  --allow-stand-in  upload the stand-in images of a build that carries them (for\n"
-    "                    the simulator: they are not the adapter's firmware)\n"
-    "  --list            list the serial ports that can be opened, one per line, with\n"
-    "                    their by-id name, driver and USB identity; --quiet: devices only\n"
-    "  --find [DEVICE...] look for the adapter on the devices given, else on every listed\n"
-    "                    port, all at once: each hears AATE and, if it answered, AATI2 at\n"
-    "                    38400 bps, and nothing else. Exit status 0 when exactly one\n"
-    "                    adapter answered, else 1\n"
-    "  --version         the program's version and which firmware it would upload\n"
-    "  --help            this text\n"
-    "\n"
-    "During the upload, Esc asks whether to abort; Ctrl-C asks too (answered yes when\n"
-    "standard input is not a terminal). Exit status: 0 when the version-up completed,\n"
-    "1 otherwise, 2 for a usage error.\n";
 
 int PrintVersion() {
   std::string source =
-      FirmwareFolder.empty() ? "supplied with the build" : "from " + FirmwareFolder;
+      Options.firmwareFolder.empty() ? "supplied with the build" : "from " + Options.firmwareFolder;
   std::printf("kt90rx-downloader " KT90_VERSION "\nfirmware: %s\n",
               StandInImagesInUse()
                   ? ("stand-in images " + source +
@@ -86,7 +40,7 @@ int PrintVersion() {
 // A bad file is named with its line and reason; nothing has been sent yet.
 bool LoadFirmwareFolder() {
   FirmwareDirFault fault;
-  if (FirmwareFolder.empty() || LoadFirmwareDir(FirmwareFolder, fault)) return true;
+  if (Options.firmwareFolder.empty() || LoadFirmwareDir(Options.firmwareFolder, fault)) return true;
   std::fprintf(stderr, "%s\nkt90rx-downloader: firmware not loaded, nothing sent\n",
                FaultLine(fault).c_str());
   return false;
@@ -95,7 +49,7 @@ bool LoadFirmwareFolder() {
 // Flashing the stand-ins leaves a real adapter without working firmware, so it takes the
 // user's word for it.
 bool StandInConsented() {
-  if (!StandInImagesInUse() || StandInAllowed) return true;
+  if (!StandInImagesInUse() || Options.allowStandIn) return true;
   std::fprintf(stderr,
                "kt90rx-downloader: this build carries the stand-in firmware images, not the\n"
                "  adapter's firmware; flashing them leaves a real adapter unusable. Nothing\n"
@@ -107,7 +61,7 @@ bool StandInConsented() {
 
 int ListPortsCommand() {
   for (const std::string& port : ListPorts())
-    std::printf("%s\n", ListQuiet ? port.c_str() : DescriptionLine(DescribePort(port)).c_str());
+    std::printf("%s\n", Options.listQuiet ? port.c_str() : DescriptionLine(DescribePort(port)).c_str());
   return 0;
 }
 
@@ -137,65 +91,17 @@ bool FindAdapter(std::vector<std::string> ports, std::string& found) {
 
 int FindCommand() {
   std::string found;
-  return FindAdapter(FindPorts, found) ? 0 : 1;
+  return FindAdapter(Options.findPorts, found) ? 0 : 1;
 }
 
-bool ParseArguments(int argc, char** argv, int& exitCode) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(Usage, stdout);
-      exitCode = 0;
-      return false;
-    }
-    if (arg == "--version") {
-      VersionAsked = true;
-      continue;
-    }
-    if (arg == "--list") {
-      ListAsked = true;
-      continue;
-    }
-    if (arg == "--quiet") {
-      ListQuiet = true;
-      continue;
-    }
-    if (arg == "--find") {
-      FindAsked = true;
-      while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0)
-        FindPorts.push_back(argv[++i]);
-      continue;
-    }
-    if (arg == "--port" && i + 1 < argc) {
-      ChosenPort = argv[++i];
-      continue;
-    }
-    if (arg == "--check") {
-      CheckOnly = true;
-      continue;
-    }
-    if (arg == "--trace" && i + 1 < argc) {
-      TracePath = argv[++i];
-      continue;
-    }
-    if (arg == "--firmware" && i + 1 < argc) {
-      FirmwareFolder = argv[++i];
-      continue;
-    }
-    if (arg == "--allow-stand-in") {
-      StandInAllowed = true;
-      continue;
-    }
-    std::fprintf(stderr, "kt90rx-downloader: unknown argument '%s'\n\n%s", arg.c_str(), Usage);
-    exitCode = 2;
-    return false;
-  }
-  if (ListAsked) {
+// --list and --find end the program once they have printed their lines.
+bool RunsOnAPort(int& exitCode) {
+  if (Options.listAsked) {
     exitCode = ListPortsCommand();
     return false;
   }
   // With `--port auto`, the devices given to --find are where the adapter is looked for.
-  if (FindAsked && ChosenPort != AutoPort) {
+  if (Options.findAsked && Options.port != AutoPort) {
     exitCode = FindCommand();
     return false;
   }
@@ -206,6 +112,7 @@ bool ParseArguments(int argc, char** argv, int& exitCode) {
 
 void ShowStatus(const char* text) {
   if (SerialPort.LineLost.load()) SayLineLost();
+  JsonAdapterRecord(false);
   std::printf("%s\n", text);
   std::fflush(stdout);
   TraceEvent("status", text);
@@ -223,31 +130,35 @@ void ShowMessage(const char* text, const char* caption) {
 void DisableVersionUp() { VersionUpDisabled = true; }
 
 bool SelectedPortName(std::string& name) {
-  if (ChosenPort.empty()) return false;
-  name = ChosenPort;
+  if (Options.port.empty()) return false;
+  name = Options.port;
   return true;
 }
 
-int main(int argc, char** argv) {
-  int exitCode = 0;
-  if (!ParseArguments(argc, argv, exitCode)) return exitCode;
-  if (!LoadFirmwareFolder()) return 2;
-  if (VersionAsked) return PrintVersion();
-  // Checking the adapter writes nothing to its flash: no consent is needed for it.
-  if (!CheckOnly && !StandInConsented()) return 2;
-  if (!StartRunTrace(TracePath)) return 2;
-  if (ChosenPort.empty()) {
+namespace {
+
+// Every ending after the options were read: the trace's last lines and the end record.
+int Ended(int exitStatus, bool completed, const std::string& cause = "",
+          const std::string& message = "") {
+  JsonEndRecord(exitStatus, completed, cause, message);
+  return EndRunTrace(exitStatus);
+}
+
+// The port the run is on: the one named, else the first listed; with `--port auto` the
+// one where exactly one adapter answered (nothing more is sent anywhere otherwise).
+bool ChoosePort() {
+  if (Options.port.empty()) {
     std::vector<std::string> ports = ListPorts();
     if (ports.empty()) {
       std::fprintf(stderr, "kt90rx-downloader: no serial port found; name one with --port\n");
-      return EndRunTrace(1);
+      return false;
     }
-    ChosenPort = ports.front();
+    Options.port = ports.front();
   }
-  // Nothing more is sent anywhere unless exactly one adapter answered.
-  if (ChosenPort == AutoPort && !FindAdapter(FindPorts, ChosenPort)) return EndRunTrace(1);
-  std::printf("port: %s\n", ChosenPort.c_str());
-  if (CheckOnly) return EndRunTrace(CheckCommand(ChosenPort));
+  return Options.port != AutoPort || FindAdapter(Options.findPorts, Options.port);
+}
+
+int RunVersionUp() {
   TerminalStart();
   ShowStatus(text::Idle);
   VersionUpCommand();
@@ -256,7 +167,29 @@ int main(int argc, char** argv) {
   QuitCommand();
   TerminalRestore();
   if (lineLost) SayLineLost();
-  if (!openError.empty()) ReportOpenError(ChosenPort, openError);
+  if (!openError.empty()) ReportOpenError(Options.port, openError);
   TraceEvent("outcome", VersionUpDisabled ? "version-up completed" : "version-up not completed");
-  return EndRunTrace(VersionUpDisabled ? 0 : 1);
+  const char* cause = !openError.empty() ? "cannot-open" : lineLost ? "line-lost" : "";
+  return Ended(VersionUpDisabled ? 0 : 1, VersionUpDisabled, cause, openError);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exitCode = 0;
+  if (!ReadTermArguments(argc, argv, exitCode)) return exitCode;
+  if (Options.json && !JsonEventsBegin()) return 2;
+  if (!RunsOnAPort(exitCode)) return exitCode;
+  if (!LoadFirmwareFolder()) return Ended(2, false, "firmware");
+  if (Options.versionAsked) return PrintVersion();
+  // Checking the adapter writes nothing to its flash: no consent is needed for it.
+  if (!Options.checkOnly && !StandInConsented()) return Ended(2, false, "stand-in");
+  if (Options.stationAsked) return StationCommand();
+  if (!StartRunTrace(Options.tracePath)) return Ended(2, false, "trace");
+  if (!ChoosePort()) return Ended(1, false, "no-port");
+  std::printf("port: %s\n", Options.port.c_str());
+  JsonStartRecord(Options.port, Options.checkOnly);
+  if (!Options.checkOnly) return RunVersionUp();
+  int status = CheckCommand(Options.port);
+  return Ended(status, status == 0, "", SerialPort.openError);
 }

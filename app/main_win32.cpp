@@ -38,9 +38,19 @@ HWND Control(int id) { return GetDlgItem(MainWindow, id); }
 
 bool CommandRunning() { return VersionUpRunning() || AutoDetectRunning(); }
 
+// `--port COMn` picks its entry, so that a shop can start one copy per adapter from
+// shortcuts; a port the list lacks leaves the list's own choice.
+void SelectChosenPort() {
+  std::string port = Utf8FromWide(ProgramArguments.port);
+  for (char& c : port)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (!port.empty()) SelectPortEntry(Control(IDC_PORT_LIST), port);
+}
+
 void InitMainWindow(HWND window) {
   MainWindow = window;
   FillPortBox(Control(IDC_PORT_LIST));
+  SelectChosenPort();
   std::string port;
   if (SelectedPortName(port)) SerialPort.portName = port;
   ShowStatus(text::Idle);

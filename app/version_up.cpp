@@ -1,6 +1,7 @@
 #include "version_up.h"
 
 #include "adapter_commands.h"
+#include "answer_lines.h"
 #include "main_window.h"
 #include "os_thread.h"
 #include "serial_link.h"
@@ -8,6 +9,8 @@
 #include "upload_engine.h"
 
 bool LoaderAlreadyActive = false;
+std::string AdapterModelLine;
+std::string AdapterFirmwareLine;
 
 namespace {
 
@@ -30,6 +33,7 @@ bool PreparePort() {
 bool IdentifyAdapter(ReplyText& reply) {
   StepPause();
   if (AskAdapter(adapter::Identify, reply, adapter::TwoAnswers)) {
+    AdapterModelLine = AnswerLine(reply);
     if (adapter::NamesModel(reply.bytes)) {
       ShowStatus(text::ModelConfirmed);
       return true;
@@ -43,16 +47,24 @@ bool IdentifyAdapter(ReplyText& reply) {
     StopReader();
     return false;
   }
+  AdapterModelLine = AnswerLine(reply);
   ShowStatus(text::ModelConfirmed);
+  return true;
+}
+
+// "AATI5\r"; its answer is kept as the adapter's firmware line.
+bool AskInformation(ReplyText& info) {
+  if (!AskAdapter(adapter::Information, info, adapter::TwoAnswers)) return false;
+  AdapterFirmwareLine = AnswerLine(info);
   return true;
 }
 
 bool ReadInformation() {
   ReplyText info;
   StepPause();
-  if (AskAdapter(adapter::Information, info, adapter::TwoAnswers)) return true;
+  if (AskInformation(info)) return true;
   ShowMessage(text::CheckPower, text::CaptionStatus);
-  if (AskAdapter(adapter::Information, info, adapter::TwoAnswers)) return true;
+  if (AskInformation(info)) return true;
   StopReader();
   return false;
 }

@@ -2,8 +2,14 @@
 // front end; they run on the UI thread and block it until they end.
 #pragma once
 
+#include <string>
+
 // Set by the first probe: the adapter answered with its loader's erase question.
 extern bool LoaderAlreadyActive;
+// The adapter's answers to "AATI2" and "AATI5" as received (AnswerLine), empty until
+// they came; written and read on the UI thread.
+extern std::string AdapterModelLine;
+extern std::string AdapterFirmwareLine;
 
 // Both halves: the adapter check, the upload window and the final check. A call made
 // while the command already runs (from a message box's loop) is ignored.

@@ -2,6 +2,14 @@
 # an object library: the core calls into it, so it must not be an archive linked first.
 add_library(kt90term OBJECT
   app/check_command.cpp
+  app/command_line_term.cpp
+  app/json_events.cpp
+  app/json_text.cpp
+  app/sha256.cpp
+  app/station_children.cpp
+  app/station_report.cpp
+  app/station_term.cpp
+  app/station_view.cpp
   app/run_trace_posix.cpp
   ui/key_reader.cpp
   ui/terminal.cpp

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os_port.h"
+#include "port_holders.h"
 #include "wire_pacing.h"
 
 namespace {
@@ -71,9 +72,11 @@ speed_t SpeedCode(unsigned baud) {
   }
 }
 
-std::string Describe(int code) {
-  if (code == EWOULDBLOCK || code == EBUSY) return "the port is in use by another program";
-  return std::strerror(code);
+// A busy port names the programs that hold it, where /proc shows them.
+std::string Describe(int code, const char* name) {
+  if (code != EWOULDBLOCK && code != EBUSY) return std::strerror(code);
+  std::string holders = PortHolders(name);
+  return "the port is in use by " + (holders.empty() ? std::string("another program") : holders);
 }
 
 // Root opens a port past another program's exclusive mode; it is still that program's.
@@ -99,16 +102,16 @@ bool MakeBlocking(int fd) {
 }
 
 // Takes the port for this program alone; false with `error` when another program has it.
-bool TakePort(int fd, std::string& error) {
+bool TakePort(int fd, const char* name, std::string& error) {
   if (HeldExclusivelyByOthers(fd)) {
-    error = Describe(EBUSY);
+    error = Describe(EBUSY, name);
     return false;
   }
   // TIOCEXCL keeps other users out; root passes it, so the lock is what keeps a second
   // instance of this tool out.
   if (::ioctl(fd, TIOCEXCL) == 0) UpdateFound(fd, [](PortFound& found) { found.exclusive = true; });
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = Describe(errno);
+    error = Describe(errno, name);
     return false;
   }
   return true;
@@ -130,7 +133,7 @@ bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
   // Non-blocking, so that a line without carrier cannot hold the open forever.
   int fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    error = Describe(errno);
+    error = Describe(errno, name);
     return false;
   }
   termios found;
@@ -140,12 +143,12 @@ bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
     return false;
   }
   NoteFound(fd, found);
-  if (!TakePort(fd, error)) {
+  if (!TakePort(fd, name, error)) {
     OsClosePort(fd);
     return false;
   }
   if (!IgnoreCarrier(fd) || !MakeBlocking(fd)) {
-    error = Describe(errno);
+    error = Describe(errno, name);
     OsClosePort(fd);
     return false;
   }

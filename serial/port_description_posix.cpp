@@ -40,16 +40,17 @@ std::string Attribute(const std::string& folder, const char* name) {
   return value.substr(0, LongestAttribute);
 }
 
-// The by-id link whose target is this device (udev makes them "../../ttyUSB0").
-std::string ByIdName(const std::string& name, const std::string& root) {
-  const std::string folder = root + "/dev/serial/by-id";
+// The link in /dev/serial/KIND whose target is this device (udev makes them
+// "../../ttyUSB0").
+std::string LinkNamed(const char* kind, const std::string& name, const std::string& root) {
+  const std::string folder = root + "/dev/serial/" + kind;
   DIR* links = ::opendir(folder.c_str());
   if (links == nullptr) return "";
   std::string found;
   while (dirent* entry = ::readdir(links)) {
     if (entry->d_name[0] == '.') continue;
     if (BaseName(LinkTarget(folder + "/" + entry->d_name)) != name) continue;
-    found = "/dev/serial/by-id/" + std::string(entry->d_name);
+    found = "/dev/serial/" + std::string(kind) + "/" + entry->d_name;
     break;
   }
   ::closedir(links);
@@ -97,8 +98,11 @@ void AddPart(std::string& line, const std::string& label, const std::string& val
 PortDescription DescribePort(const std::string& device, const std::string& root) {
   PortDescription port;
   port.device = device;
-  const std::string name = BaseName(device);
-  port.byId = ByIdName(name, root);
+  // A /dev/serial/by-id or by-path name is udev's link to the tty ("../../ttyUSB0").
+  const std::string target = LinkTarget(root + device);
+  const std::string name = BaseName(target.empty() ? device : target);
+  port.byId = LinkNamed("by-id", name, root);
+  port.byPath = LinkNamed("by-path", name, root);
   const std::string sys = ResolvedPath(root + "/sys");
   const std::string deviceFolder = ResolvedPath(root + "/sys/class/tty/" + name + "/device");
   if (sys.empty() || deviceFolder.empty()) return port;

@@ -11,6 +11,36 @@ target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/ui)
 target_link_libraries(key_reader_test PRIVATE GTest::gtest_main)
 gtest_discover_tests(key_reader_test)
 
+# The command line's help and usage errors: no port is opened.
+add_executable(downloader_command_line_test downloader_command_line_test.cpp
+  downloader_process.cpp)
+target_link_libraries(downloader_command_line_test PRIVATE kt90testpaths GTest::gtest_main util)
+add_dependencies(downloader_command_line_test kt90rx-downloader)
+gtest_discover_tests(downloader_command_line_test)
+
+# The JSON text of the records, written and read back.
+add_executable(json_text_test json_text_test.cpp json_records.cpp
+  ${CMAKE_SOURCE_DIR}/app/json_text.cpp)
+target_include_directories(json_text_test PRIVATE ${CMAKE_SOURCE_DIR}/app)
+target_link_libraries(json_text_test PRIVATE GTest::gtest_main)
+gtest_discover_tests(json_text_test)
+
+# --json: a run's records against the documented schema.
+add_executable(downloader_json_test downloader_json_test.cpp json_records.cpp
+  downloader_process.cpp)
+target_link_libraries(downloader_json_test PRIVATE kt90core kt90simprocess kt90testpaths
+                      GTest::gtest_main util)
+add_dependencies(downloader_json_test kt90rx-downloader)
+kt90_program_cases(downloader_json_test WHOLE "*completed:*loaderalreadywaiting")
+
+# --station over several simulated adapters and devices at once, and its report.
+add_executable(downloader_station_test downloader_station_test.cpp json_records.cpp
+  terminal_screen.cpp downloader_process.cpp pty_pair.cpp)
+target_link_libraries(downloader_station_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
+add_dependencies(downloader_station_test kt90rx-downloader)
+kt90_program_cases(downloader_station_test
+  WHOLE "DownloaderStation.FlashesEvery*:DownloaderStation.AnAdapterThatHangsUp*")
+
 # --trace with the simulator's --replay, the keys on a terminal, and the port's settings
 # left as found, the adapter found among several ports: each case runs the program against
 # the simulator with real waits. (--check's cases run in the virtual world.)

@@ -84,8 +84,11 @@ TEST(DownloaderCommandLine, APortHeldByAnotherProgramIsReportedAndNothingIsSent)
   ::close(holder);
   ASSERT_TRUE(StopSim(sim));
   EXPECT_EQ(run.exitStatus, 1) << run.output;
-  EXPECT_NE(run.output.find("cannot open " + sim.slavePath + ": the port is in use by another program"),
+  // The holder is this test's process, named from /proc (beside the simulator's keeper).
+  EXPECT_NE(run.output.find("cannot open " + sim.slavePath + ": the port is in use by "),
             std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find(" (pid " + std::to_string(::getpid()) + ")"), std::string::npos)
       << run.output;
   EXPECT_EQ(ReportCount(sim.report, CommandNeedle("AATE")), 0) << sim.report;
 }

@@ -45,7 +45,8 @@ DownloaderRun Collect(int pid, int fd, Act onOutput) {
 
 // In the child: replaces it with the program.
 void ExecDownloader(const std::string& port, const DownloaderArguments& arguments) {
-  std::vector<std::string> args = {test_paths::Downloader, "--port", port};
+  std::vector<std::string> args = {test_paths::Downloader};
+  if (!port.empty()) args.insert(args.end(), {"--port", port});
   if (arguments.allowStandIn) args.push_back("--allow-stand-in");
   args.insert(args.end(), arguments.extra.begin(), arguments.extra.end());
   std::vector<char*> argv;
@@ -59,26 +60,47 @@ void ExecDownloader(const std::string& port, const DownloaderArguments& argument
   ::_exit(127);
 }
 
+// A file that standard error goes to, unlinked at once: only its descriptor is kept.
+int ErrorsFile() {
+  char path[] = "/tmp/kt90-errors-XXXXXX";
+  int fd = ::mkstemp(path);
+  if (fd >= 0) ::unlink(path);
+  return fd;
+}
+
+std::string ReadBack(int fd) {
+  std::string text;
+  char chunk[4096];
+  ::lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
 DownloaderRun Run(const std::string& port, const DownloaderArguments& arguments) {
   int out[2];
   if (::pipe(out) != 0) return {};
+  int errors = arguments.errorsApart ? ErrorsFile() : -1;
   int pid = ::fork();
   if (pid == 0) {
     int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(out[1], STDERR_FILENO);
+    ::dup2(errors >= 0 ? errors : out[1], STDERR_FILENO);
     ::close(out[0]);
     ExecDownloader(port, arguments);
   }
   ::close(out[1]);
   bool signalled = arguments.signalWhen.empty();
-  return Collect(pid, out[0], [&](const std::string& output) {
+  DownloaderRun run = Collect(pid, out[0], [&](const std::string& output) {
     if (!signalled && output.find(arguments.signalWhen) != std::string::npos) {
       ::kill(pid, arguments.signal);
       signalled = true;
     }
   });
+  if (errors >= 0) run.errors = ReadBack(errors);
+  return run;
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 struct DownloaderRun {
   int exitStatus = -1;
   std::string output;  // standard output and standard error together
+  std::string errors;  // standard error alone, when it was kept apart
 };
 
-// Every run is "--port PORT --allow-stand-in" and then its own arguments: the test builds
+// Every run is "--port PORT --allow-stand-in" (no --port for an empty PORT) and then its
+// own arguments: the test builds
 // carry the stand-in images, which the program flashes only with that consent.
 struct DownloaderArguments {
   DownloaderArguments() = default;
@@ -24,6 +26,8 @@ struct DownloaderArguments {
   // Once the output holds `signalWhen`, `signal` is sent to the program once.
   std::string signalWhen;
   int signal = 0;
+  // Standard error goes to `errors` instead of `output` (not on a terminal).
+  bool errorsApart = false;
 };
 
 // Runs the program on `port` with standard input from /dev/null. When `interruptWhen`

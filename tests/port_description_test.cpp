@@ -25,6 +25,7 @@ class RecordedTree : public ::testing::Test {
     Attributes(usb + "/1-1", "0403", "6001", "FTDI", "FT232R USB UART", "A1B2C3");
     Port("ttyUSB0", usb + "/1-1/1-1:1.0/ttyUSB0", "sys/bus/usb-serial/drivers/ftdi_sio");
     Link("dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", "../../ttyUSB0");
+    Link("dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0", "../../ttyUSB0");
     // A product string is whatever the device says it is.
     Attributes(usb + "/1-2", "1234", "5678", "Maker\x1b[2J", "Modem", "");
     Port("ttyACM0", usb + "/1-2/1-2:1.0", "sys/bus/usb/drivers/cdc_acm");
@@ -84,6 +85,18 @@ TEST_F(RecordedTree, SaysWhatTheSystemKnowsOfEachPort) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(DescriptionLine(DescribePort(c.device, root)), c.line) << c.device;
+}
+
+// A port named by its stable link is the tty the link leads to.
+TEST_F(RecordedTree, ALinkNameDescribesTheDeviceItLeadsTo) {
+  for (const char* name : {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0",
+                           "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0"}) {
+    PortDescription port = DescribePort(name, root);
+    EXPECT_EQ(port.byId, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0") << name;
+    EXPECT_EQ(port.byPath, "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0") << name;
+    EXPECT_EQ(port.usbId, "0403:6001") << name;
+    EXPECT_EQ(port.driver, "ftdi_sio") << name;
+  }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@ Only these files may call the system's clocks and timed waits themselves:
 - the front ends, which the world replaces as a whole: the terminal and its keys
   (ui/terminal.cpp, ui/key_reader.cpp), the upload window's terminal and Win32 views;
 - serial/trace.cpp's writer thread, which flushes the trace every 20 ms of real time
-  and takes no part in the conversation (its stamps come from the seam's clock).
+  and takes no part in the conversation (its stamps come from the seam's clock);
+- the station (app/station_term.cpp), which waits on its children's records and dates its
+  report, and talks to no adapter itself but through the probe.
 Comments are not read. Prints each call found elsewhere and exits 1 when there is one.
 
 usage: time_seams.py SOURCE_ROOT
@@ -24,6 +26,7 @@ ALLOWED = {
     "ui/terminal.cpp", "ui/key_reader.cpp",
     "upload/upload_window_term.cpp", "upload/upload_window_win32.cpp",
     "serial/trace.cpp",
+    "app/station_term.cpp",
 }
 CALLS = re.compile(
     r"\b(clock_gettime|clock_nanosleep|nanosleep|usleep|sleep|gettimeofday|time|"

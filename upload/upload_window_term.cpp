@@ -16,6 +16,7 @@
 #include "trace.h"
 #include "upload_engine.h"
 #include "upload_view_term.h"
+#include "upload_view_watch.h"
 #include "upload_window.h"
 
 namespace {
@@ -59,6 +60,7 @@ void Apply(Display operation, const std::string& text) {
     case Display::None: return;
   }
   DrawUploadView(View, TerminalInteractive());
+  NoteUploadView(View);
 }
 
 void ServeDisplay() {

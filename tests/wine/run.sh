@@ -526,6 +526,22 @@ scenario_port_above_nine() {
   check "COM10's conversation kept the adapter's rules" report_says port_above_nine 'r["ok"]'
 }
 
+# --port COM4 selects COM4's entry at start, though COM3 comes first in the list; the
+# version-up runs there and COM3 hears nothing.
+scenario_port_chosen() {
+  add_adapter port_chosen-com3 3 --no-answer || { scenario_failed=1; return; }
+  add_adapter port_chosen 4 --expect-final-check || { scenario_failed=1; return; }
+  launch_program port_chosen --allow-stand-in --port com4
+  check_equal "the port list" "COM3 COM4 $AUTO_DETECT" "$(port_entries)"
+  check_equal "COM4 is selected" "COM4" "$(driver selected "$MAIN" $ID_PORT_LIST)"
+  press_version_up
+  await_completion $UPLOAD_LIMIT_S
+  end_scenario
+  check "COM4's adapter holds all six images" report_says port_chosen "$ALL_PARTS_MATCH"
+  check "COM3's adapter heard nothing" report_says port_chosen-com3 "$NOTHING_HEARD"
+  check "COM4's conversation kept the adapter's rules" report_says port_chosen 'r["ok"]'
+}
+
 # 自動検出 probes every port at once: COM1 answers nothing and hears no more than the
 # first probe, COM2 is another device and hears no more than the two probes, and the
 # version-up runs on COM3, the adapter, which the list then shows chosen. The two ports
@@ -673,7 +689,7 @@ source "$(dirname "$0")/firmware_scenarios.sh"
 # Longest first (as measured on the x86_64 twin), so that runs side by side, each taking
 # the next one left, end close together.
 ALL_SCENARIOS="trace_replay auto_detect firmware_beside_exe firmware_dropped_folder"
-ALL_SCENARIOS+=" port_above_nine firmware_japanese_folder code_page_1252 auto_close happy_path"
+ALL_SCENARIOS+=" port_above_nine port_chosen firmware_japanese_folder code_page_1252 auto_close happy_path"
 ALL_SCENARIOS+=" second_version_up escape_abort firmware_bad_folders paced_escape_abort"
 ALL_SCENARIOS+=" auto_detect_none auto_detect_several wrong_model trace_not_writable"
 ALL_SCENARIOS+=" stand_in_refused"

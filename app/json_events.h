@@ -1,0 +1,29 @@
+// --json: one run told as JSON Lines on standard output (docs/json-lines.md), for a script
+// or the station; the human output goes to standard error instead. Every record holds
+// "type" and "t", the seconds since the run started.
+#pragma once
+
+#include <string>
+
+#include "port_description.h"
+
+inline constexpr int JsonSchemaVersion = 1;
+
+// Moves the human output to standard error and keeps standard output for the records;
+// false when the descriptors could not be moved (nothing is written then).
+bool JsonEventsBegin();
+bool JsonEventsOn();
+
+// "start": the port and what the system says of it, the tool's version and the image set.
+void JsonStartRecord(const std::string& port, bool checkOnly);
+// "adapter", once the firmware line came (or at the end, with what came).
+void JsonAdapterRecord(bool atEnd);
+// "end": `completed`, the exit status and, when not completed, a short reason word (from
+// `cause` when given, else from what the run showed) and the system's `message`.
+void JsonEndRecord(int exitStatus, bool completed, const std::string& cause = "",
+                   const std::string& message = "");
+
+// The USB identity as an object, or null for a port that is not on USB.
+std::string UsbJson(const PortDescription& port);
+// The SHA-256 of the six images in sending order, as they would be flashed.
+std::string ImageSetDigest();

@@ -1,0 +1,350 @@
+// kt90rx-downloader --station over several pseudo-terminals at once: simulated adapters
+// (healthy, in their loader, another model, one that hangs up halfway) and a silent
+// device, with a path that cannot be opened. Real time: every port runs its own child
+// process side by side, which the virtual world's single line does not model; what is
+// judged is what each adapter heard, the records and the exit status, never a duration.
+// The simulators are fast: no case here judges the pacing.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "downloader_process.h"
+#include "json_records.h"
+#include "pty_pair.h"
+#include "sim_process.h"
+#include "terminal_screen.h"
+
+namespace {
+
+enum class Kind { Adapter, AdapterInLoader, OtherModel, HangsUp, Silent, Missing, Held };
+
+// A silent device on the master side of a pseudo-terminal: it keeps what it hears.
+struct SilentDevice {
+  PtyPair pty;
+  std::string heard;
+  std::atomic<bool> running{true};
+  std::thread thread;
+};
+
+void Listen(SilentDevice& device) {
+  while (device.running.load()) {
+    pollfd entry{device.pty.master, POLLIN, 0};
+    if (::poll(&entry, 1, 20) <= 0) continue;
+    char chunk[256];
+    ssize_t n = ::read(device.pty.master, chunk, sizeof chunk);
+    if (n > 0) device.heard.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+struct Port {
+  Kind kind;
+  SimProcess sim;
+  std::unique_ptr<SilentDevice> silent;
+  std::string path;
+  int holder = -1;  // this process's hold on a held adapter's port, in exclusive mode
+};
+
+std::vector<std::string> SimOptions(Kind kind) {
+  switch (kind) {
+    case Kind::Adapter: return {"--expect-final-check"};
+    case Kind::AdapterInLoader: return {"--loader-active", "--expect-final-check"};
+    case Kind::OtherModel: return {"--wrong-model"};
+    case Kind::HangsUp: return {"--hangup-after", "3000"};
+    default: return {};
+  }
+}
+
+bool StartPort(Port& port) {
+  if (port.kind == Kind::Missing) {
+    port.path = "/dev/kt90rx-no-such-port";
+    return true;
+  }
+  if (port.kind != Kind::Silent) {
+    if (!StartSim(port.sim, SimOptions(port.kind))) return false;
+    port.path = port.sim.slavePath;
+    if (port.kind != Kind::Held) return true;
+    port.holder = ::open(port.path.c_str(), O_RDWR | O_NOCTTY);
+    return port.holder >= 0 && ::ioctl(port.holder, TIOCEXCL) == 0;
+  }
+  port.silent = std::make_unique<SilentDevice>();
+  if (!OpenPtyPair(port.silent->pty)) return false;
+  port.path = port.silent->pty.slavePath;
+  port.silent->thread = std::thread(Listen, std::ref(*port.silent));
+  return true;
+}
+
+void StopPort(Port& port) {
+  if (port.holder >= 0) ::close(port.holder);
+  port.holder = -1;
+  if (port.silent) {
+    port.silent->running.store(false);
+    port.silent->thread.join();
+    ClosePtyPair(port.silent->pty);
+  } else if (port.sim.pid > 0) {
+    StopSim(port.sim);
+  }
+}
+
+std::string Scratch(const char* what) {
+  return "/tmp/kt90-station-" + std::to_string(::getpid()) + "-" + what;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The commands the simulator heard, in order.
+std::vector<std::string> Heard(const std::string& report) {
+  std::vector<std::string> commands;
+  const std::string key = "\"text\": \"";
+  std::size_t begin = report.find("\"commands\": [");
+  std::size_t end = report.find("\n  ]", begin);
+  if (begin == std::string::npos || end == std::string::npos) return commands;
+  for (std::size_t at = report.find(key, begin); at < end; at = report.find(key, at + 1)) {
+    std::size_t start = at + key.size();
+    commands.push_back(report.substr(start, report.find('"', start) - start));
+  }
+  return commands;
+}
+
+// A station over `kinds`, its report and CSV written; the ports stopped afterwards.
+struct StationRun {
+  std::vector<Port> ports;
+  DownloaderRun run;
+  std::string report;
+  std::string csv;
+};
+
+std::vector<std::string> StationArguments(StationRun& station, const std::string& traces) {
+  std::vector<std::string> arguments = {"--station"};
+  for (Port& port : station.ports) arguments.push_back(port.path);
+  arguments.insert(arguments.end(), {"--allow-stand-in", "--report", Scratch("report.jsonl"),
+                                     "--report-csv", Scratch("report.csv")});
+  if (!traces.empty()) arguments.insert(arguments.end(), {"--trace", traces});
+  return arguments;
+}
+
+void ReadReports(StationRun& station) {
+  station.report = FileText(Scratch("report.jsonl"));
+  station.csv = FileText(Scratch("report.csv"));
+  ::unlink(Scratch("report.jsonl").c_str());
+  ::unlink(Scratch("report.csv").c_str());
+}
+
+// The report's record for `path`.
+JsonValue RecordOf(const std::string& report, const std::string& path) {
+  for (JsonValue& record : RecordsOfType(report, "adapter"))
+    if (record.fields["port"].text == path) return record;
+  return {};
+}
+
+const std::vector<std::string> EndedEarly = {"differs from the expected image", " lines received"};
+
+StationRun RunStation(const std::vector<Kind>& kinds, const std::string& traces = "") {
+  StationRun station;
+  station.ports.resize(kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    station.ports[i].kind = kinds[i];
+    if (!StartPort(station.ports[i])) ADD_FAILURE() << "port " << i << " not started";
+  }
+  station.run = RunDownloader("", DownloaderArguments(StationArguments(station, traces)));
+  for (Port& port : station.ports) StopPort(port);
+  ReadReports(station);
+  return station;
+}
+
+std::string Field(JsonValue record, const char* name) { return record.fields[name].text; }
+
+// Off a terminal every line between the probe's and the summary names its port first.
+void ExpectPortPrefixedLines(const StationRun& station) {
+  std::istringstream lines(station.run.output);
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("probing ", 0) != 0) {
+  }
+  int told = 0;
+  while (std::getline(lines, line) && !line.empty()) {
+    bool prefixed = false;
+    for (const Port& port : station.ports) prefixed = prefixed || line.rfind(port.path + ": ", 0) == 0;
+    EXPECT_TRUE(prefixed) << line;
+    ++told;
+  }
+  EXPECT_GT(told, 10) << station.run.output;
+}
+
+struct Expected {
+  const char* outcome;
+  const char* reason;  // "null" for none
+  const char* verdict;
+};
+
+void ExpectRecords(const StationRun& station, const std::vector<Expected>& expected) {
+  EXPECT_EQ(SchemaProblems(station.report, RecordSet::StationReport), std::vector<std::string>{})
+      << station.report;
+  ASSERT_EQ(RecordsOfType(station.report, "adapter").size(), expected.size()) << station.report;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    JsonValue record = RecordOf(station.report, station.ports[i].path);
+    EXPECT_EQ(Field(record, "outcome"), expected[i].outcome) << station.ports[i].path;
+    EXPECT_EQ(Field(record, "reason"), expected[i].reason) << station.ports[i].path;
+    EXPECT_EQ(record.fields["probe"].fields["verdict"].text, expected[i].verdict);
+  }
+  ASSERT_EQ(RecordsOfType(station.report, "summary").size(), 1u) << station.report;
+  // Every completed simulated adapter's memory and conversation are as the images say.
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (std::string(expected[i].outcome) != "completed") continue;
+    EXPECT_EQ(ReportField(station.ports[i].sim.report, "ok"), "true") << station.ports[i].sim.report;
+  }
+}
+
+// The trace the station had written for `path`: in the folder, named after the path.
+std::string TraceOf(const std::string& folder, const std::string& path) {
+  std::string name = path.substr(1);
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return FileText(folder + "/" + name + ".trace");
+}
+
+TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {
+  char folder[] = "/tmp/kt90-station-traces-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  StationRun station = RunStation({Kind::Adapter, Kind::AdapterInLoader, Kind::OtherModel,
+                                   Kind::Silent, Kind::Missing, Kind::Held},
+                                  folder);
+  const std::vector<Port>& ports = station.ports;
+  EXPECT_EQ(station.run.exitStatus, 0) << station.run.output;
+  ExpectRecords(station, {{"completed", "null", "adapter"},
+                          {"completed", "null", "adapter in loader"},
+                          {"not flashed", "another-device", "another device"},
+                          {"not flashed", "no-answer", "no answer"},
+                          {"not flashed", "cannot-open", "cannot open"},
+                          {"not flashed", "cannot-open", "cannot open"}});
+  JsonValue healthy = RecordOf(station.report, ports[0].path);
+  EXPECT_EQ(Field(healthy, "model"), "KT90RX PHS DATA ADAPTER");
+  EXPECT_EQ(healthy.fields["firmware"].kind, JsonKind::String);
+  EXPECT_EQ(Field(healthy, "image_bytes"), Field(RecordOf(station.report, ports[1].path), "image_bytes"));
+  // The loader that waited was flashed in its own run, at the command speed throughout.
+  EXPECT_EQ(ReportCount(ports[1].sim.report, "\"speed\": 115200"), 0) << ports[1].sim.report;
+  EXPECT_EQ(Heard(ports[2].sim.report), (std::vector<std::string>{"AATE", "AATI2"}));
+  EXPECT_EQ(ports[3].silent->heard, "AATE\r");
+  // A port another process holds is named with that process and hears nothing.
+  JsonValue held = RecordOf(station.report, ports[5].path);
+  EXPECT_NE(held.fields["probe"].fields["text"].text.find(" (pid " + std::to_string(::getpid()) + ")"),
+            std::string::npos)
+      << station.report;
+  EXPECT_EQ(Heard(ports[5].sim.report), std::vector<std::string>{});
+  ExpectPortPrefixedLines(station);
+  for (int i : {0, 1}) {
+    std::string trace = TraceOf(folder, ports[i].path);
+    EXPECT_NE(trace.find("open " + ports[i].path), std::string::npos) << ports[i].path;
+    EXPECT_NE(trace.find("exit 0"), std::string::npos) << ports[i].path;
+  }
+  std::filesystem::remove_all(folder);
+  std::istringstream csv(station.csv);
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(csv, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 7u) << station.csv;
+  EXPECT_EQ(rows[0].rfind("port,by_id,by_path,", 0), 0u);
+  EXPECT_NE(rows[1].find("\"completed\""), std::string::npos) << rows[1];
+  EXPECT_NE(rows[5].find("\"not flashed\""), std::string::npos) << rows[5];
+}
+
+// One adapter's line hangs up halfway through its upload; the other completes anyway.
+TEST(DownloaderStation, AnAdapterThatHangsUpStopsNoOther) {
+  StationRun station = RunStation({Kind::HangsUp, Kind::Adapter});
+  EXPECT_EQ(station.run.exitStatus, 1) << station.run.output;
+  ExpectRecords(station, {{"not completed", "line-lost", "adapter"}, {"completed", "null", "adapter"}});
+  JsonValue summary = RecordsOfType(station.report, "summary").front();
+  EXPECT_EQ(Field(summary, "completed"), "1");
+  EXPECT_EQ(Field(summary, "not_completed"), "1");
+}
+
+// Two names of one device would put two processes on one adapter: refused before anything
+// is sent to it.
+TEST(DownloaderStation, TheSameDeviceNamedTwiceIsRefused) {
+  Port port{Kind::Adapter, {}, nullptr, ""};
+  ASSERT_TRUE(StartPort(port));
+  const std::string link = Scratch("link");
+  ASSERT_EQ(::symlink(port.path.c_str(), link.c_str()), 0);
+  DownloaderRun run = RunDownloader(
+      "", DownloaderArguments({"--station", port.path, link, "--allow-stand-in"}));
+  ::unlink(link.c_str());
+  StopPort(port);
+  EXPECT_EQ(run.exitStatus, 2) << run.output;
+  EXPECT_NE(run.output.find("are the same device"), std::string::npos) << run.output;
+  EXPECT_EQ(Heard(port.sim.report), std::vector<std::string>{}) << port.sim.report;
+}
+
+StationRun TwoAdapters() {
+  StationRun station;
+  station.ports.resize(2);
+  for (Port& port : station.ports) {
+    port.kind = Kind::Adapter;
+    if (!StartPort(port)) ADD_FAILURE() << "adapter not started";
+  }
+  return station;
+}
+
+// Every port stopped between two lines: its record says so, and its adapter received
+// nothing but whole lines.
+void ExpectEveryPortStopped(StationRun& station) {
+  for (Port& port : station.ports) StopPort(port);
+  ReadReports(station);
+  EXPECT_EQ(station.run.exitStatus, 1) << station.run.output;
+  ExpectRecords(station, {{"not completed", "aborted", "adapter"},
+                          {"not completed", "aborted", "adapter"}});
+  // A cut record would be bytes the adapter did not ask for; a dropped one, a gap.
+  std::vector<std::string> stopped = EndedEarly;
+  stopped.push_back("no final check");
+  for (const Port& port : station.ports)
+    EXPECT_EQ(UnexplainedProblems(port.sim.report, stopped), std::vector<std::string>{})
+        << port.sim.report;
+}
+
+// SIGTERM stops every port the way a single run is stopped, without a question.
+TEST(DownloaderStation, SigtermStopsEveryPortWithWholeLines) {
+  StationRun station = TwoAdapters();
+  DownloaderArguments arguments(StationArguments(station, ""));
+  arguments.signalWhen = ": part 1 of 6";
+  arguments.signal = SIGTERM;
+  station.run = RunDownloader("", arguments);
+  ExpectEveryPortStopped(station);
+}
+
+// Ctrl-C on the station's terminal asks once; Yes stops every port between two lines.
+TEST(DownloaderStationOnTerminal, CtrlCAnsweredYesStopsEveryPortWithWholeLines) {
+  StationRun station = TwoAdapters();
+  const char* const prompts[] = {"part ", "[y/N] "};
+  const char* const keys[] = {"\x03", "y"};
+  station.run = RunDownloaderOnTerminal(
+      "", DownloaderArguments(StationArguments(station, "")), prompts, keys, 2);
+  ExpectEveryPortStopped(station);
+  TerminalScreen screen;
+  ShowOnScreen(screen, station.run.output);
+  EXPECT_EQ(screen.unknown, std::vector<std::string>{});
+  std::vector<std::string> rows = ScreenRows(screen);
+  auto shown = [&](const std::string& text) {
+    for (const std::string& row : rows)
+      if (row.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(shown("Stop the update on every port? [y/N] y")) << station.run.output;
+  EXPECT_TRUE(shown("0 completed, 2 not completed, 0 not flashed")) << station.run.output;
+  for (const Port& port : station.ports) EXPECT_TRUE(shown(port.path.substr(5))) << port.path;
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The JSON text the program writes and the station reads back: every line stays valid JSON
+// whatever bytes a device sent, and a field is read back as written, not from inside
+// another field's text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json_records.h"
+#include "json_text.h"
+
+namespace {
+
+std::string OneField(const std::string& value) {
+  JsonObject object;
+  JsonString(object, "text", value);
+  return JsonClosed(object);
+}
+
+TEST(JsonText, AnyBytesMakeValidJsonAndReadBackAsWritten) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string readBack;
+  };
+  const Case cases[] = {
+      {"plain", "KT90RX PHS DATA ADAPTER", "KT90RX PHS DATA ADAPTER"},
+      {"quotes and backslash", "a \"b\" \\c\\", "a \"b\" \\c\\"},
+      {"controls", std::string("\r\n\t\x1b[2J\0x", 10), std::string("\r\n\t\x1b[2J\0x", 10)},
+      {"UTF-8 kept", "バージョンアップ中です", "バージョンアップ中です"},
+      // A lone byte above 0x7f is no UTF-8: it travels as the code point of its value.
+      {"invalid UTF-8", "\xff\xe3\x81", "\xc3\xbf\xc3\xa3\xc2\x81"},
+  };
+  for (const Case& c : cases) {
+    std::string line = OneField(c.bytes);
+    JsonValue parsed;
+    std::string error;
+    EXPECT_TRUE(ParseJsonLine(line, parsed, error)) << c.name << ": " << error << "\n" << line;
+    EXPECT_EQ(JsonStringField(line, "text"), c.readBack) << c.name;
+  }
+}
+
+TEST(JsonText, AFieldIsFoundAtTheTopLevelOnly) {
+  JsonObject object;
+  JsonString(object, "text", "\"type\":\"end\",\"exit\":0");
+  JsonRaw(object, "usb", "{\"serial\":\"A1\",\"exit\":7}");
+  JsonNumber(object, "exit", 1);
+  JsonNumber(object, "seconds", 74.5051, 3);
+  JsonNull(object, "reason");
+  std::string line = JsonClosed(object);
+  EXPECT_EQ(JsonField(line, "type"), "");
+  EXPECT_EQ(JsonNumberField(line, "exit", -1), 1);
+  EXPECT_EQ(JsonField(line, "usb"), "{\"serial\":\"A1\",\"exit\":7}");
+  EXPECT_EQ(JsonField(line, "seconds"), "74.505");
+  EXPECT_EQ(JsonField(line, "reason"), "null");
+  EXPECT_EQ(JsonStringField(line, "reason"), "");
+  EXPECT_EQ(JsonNumberField(line, "missing", -1), -1);
+}
+
+}  // namespace
