@@ -1,6 +1,7 @@
 // The --trace file of one run of the program: opened before the port is touched, closed
 // with the run's exit status as its last line. The Linux program says what went wrong on
-// standard error (run_trace_posix.cpp), the Windows program in a box (run_trace_win32.cpp).
+// standard error (terminal/run_trace.cpp), the Windows program in a box
+// (windows/run_trace.cpp).
 #pragma once
 
 #include <string>

@@ -1,23 +1,24 @@
 # The Linux terminal program: the core behind a terminal front end. The front end is
 # an object library: the core calls into it, so it must not be an archive linked first.
 add_library(kt90term OBJECT
-  app/check_command.cpp
-  app/command_line_term.cpp
-  app/json_events.cpp
-  app/json_text.cpp
-  app/sha256.cpp
-  app/station_children.cpp
-  app/station_report.cpp
-  app/station_term.cpp
-  app/station_view.cpp
-  app/run_trace_posix.cpp
-  ui/key_reader.cpp
-  ui/terminal.cpp
-  upload/upload_view_term.cpp
-  upload/upload_window_term.cpp
+  terminal/check_command.cpp
+  terminal/command_line.cpp
+  terminal/json_events.cpp
+  terminal/json_text.cpp
+  terminal/key_reader.cpp
+  terminal/run_trace.cpp
+  terminal/sha256.cpp
+  terminal/station.cpp
+  terminal/station_children.cpp
+  terminal/station_report.cpp
+  terminal/station_view.cpp
+  terminal/terminal.cpp
+  terminal/upload_view.cpp
+  terminal/upload_window.cpp
 )
+target_include_directories(kt90term PUBLIC terminal)
 target_link_libraries(kt90term PUBLIC kt90core)
 
-add_executable(kt90rx-downloader app/main_term.cpp upload/firmware_dir.cpp
+add_executable(kt90rx-downloader terminal/main.cpp upload/firmware_dir.cpp
   upload/firmware_files_posix.cpp)
 target_link_libraries(kt90rx-downloader PRIVATE kt90term kt90hexvalidate)

@@ -33,20 +33,21 @@ add_custom_command(OUTPUT "${_kt90_res_object}"
 set_source_files_properties("${_kt90_res_object}" PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 
 add_executable(kt90rx-downloader WIN32
-  app/auto_detect_win32.cpp
-  app/command_line_win32.cpp
-  app/firmware_folder_win32.cpp
-  app/main_win32.cpp
-  app/port_box_win32.cpp
-  app/run_trace_win32.cpp
-  app/stand_in_consent_win32.cpp
+  windows/auto_detect.cpp
+  windows/command_line.cpp
+  windows/firmware_folder.cpp
+  windows/main.cpp
+  windows/port_box.cpp
+  windows/run_trace.cpp
+  windows/stand_in_consent.cpp
+  windows/upload_dialog.cpp
   serial/port_names.cpp
   serial/port_names_win32.cpp
   upload/firmware_dir.cpp
   upload/firmware_files_win32.cpp
-  upload/upload_window_win32.cpp
   "${_kt90_res_object}")
 # setupapi names the ports' devices; uuid holds their class's GUID.
+target_include_directories(kt90rx-downloader PRIVATE windows)
 target_link_libraries(kt90rx-downloader PRIVATE kt90core kt90hexvalidate comctl32 shell32
   setupapi uuid)
 

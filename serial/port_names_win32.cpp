@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "port_names.h"
-#include "wide_text_win32.h"
+#include "text_win32.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "text_win32.h"
 #include "trace_file.h"
-#include "wide_text_win32.h"
 
 namespace {
 

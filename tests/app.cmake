@@ -6,8 +6,8 @@ add_dependencies(downloader_e2e_test kt90rx-downloader uart_driver_model)
 kt90_program_cases(downloader_e2e_test
   WHOLE "FirmwareFolder.ItsImages*:DownloaderOnTerminal.EscAnsweredNo*")
 
-add_executable(key_reader_test key_reader_test.cpp ${CMAKE_SOURCE_DIR}/ui/key_reader.cpp)
-target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/ui)
+add_executable(key_reader_test key_reader_test.cpp ${CMAKE_SOURCE_DIR}/terminal/key_reader.cpp)
+target_include_directories(key_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/terminal)
 target_link_libraries(key_reader_test PRIVATE GTest::gtest_main)
 gtest_discover_tests(key_reader_test)
 
@@ -20,8 +20,8 @@ gtest_discover_tests(downloader_command_line_test)
 
 # The JSON text of the records, written and read back.
 add_executable(json_text_test json_text_test.cpp json_records.cpp
-  ${CMAKE_SOURCE_DIR}/app/json_text.cpp)
-target_include_directories(json_text_test PRIVATE ${CMAKE_SOURCE_DIR}/app)
+  ${CMAKE_SOURCE_DIR}/terminal/json_text.cpp)
+target_include_directories(json_text_test PRIVATE ${CMAKE_SOURCE_DIR}/terminal)
 target_link_libraries(json_text_test PRIVATE GTest::gtest_main)
 gtest_discover_tests(json_text_test)
 

@@ -2,17 +2,19 @@
 (include_layers.py, time_seams.py)."""
 import pathlib
 
-# Lowest first: ui/ (the seams the core calls the front end through), serial/, upload/, app/.
-LAYERS = ["ui", "serial", "upload", "app"]
+# Each folder and its layer, lowest first: seams/ (the seam the core calls the front end
+# through), serial/, upload/, app/ (the version-up command), then the two front ends side
+# by side, which never include each other.
+LAYERS = {"seams": 0, "serial": 1, "upload": 2, "app": 3, "terminal": 4, "windows": 4}
 
 
 def layer_sources(root):
-    """(layer, path) of every .h and .cpp of the layers below `root`, in a fixed order."""
+    """(folder, path) of every .h and .cpp of the layers below `root`, in a fixed order."""
     root = pathlib.Path(root)
-    for layer in LAYERS:
-        for source in sorted((root / layer).rglob("*")):
+    for folder in LAYERS:
+        for source in sorted((root / folder).rglob("*")):
             if source.suffix in (".h", ".cpp"):
-                yield layer, source
+                yield folder, source
 
 
 def verdict(faults, checked, what):

@@ -5,10 +5,11 @@ every wait of the conversation.
 Only these files may call the system's clocks and timed waits themselves:
 - the seams' own twins (serial/os_thread_*.cpp, serial/os_port_*.cpp);
 - the front ends, which the world replaces as a whole: the terminal and its keys
-  (ui/terminal.cpp, ui/key_reader.cpp), the upload window's terminal and Win32 views;
+  (terminal/terminal.cpp, terminal/key_reader.cpp), the upload window's terminal and Win32
+  views;
 - serial/trace.cpp's writer thread, which flushes the trace every 20 ms of real time
   and takes no part in the conversation (its stamps come from the seam's clock);
-- the station (app/station_term.cpp), which waits on its children's records and dates its
+- the station (terminal/station.cpp), which waits on its children's records and dates its
   report, and talks to no adapter itself but through the probe.
 Comments are not read. Prints each call found elsewhere and exits 1 when there is one.
 
@@ -23,10 +24,10 @@ from layer_sources import layer_sources, verdict
 ALLOWED = {
     "serial/os_thread_posix.cpp", "serial/os_thread_win32.cpp",
     "serial/os_port_posix.cpp", "serial/os_port_win32.cpp",
-    "ui/terminal.cpp", "ui/key_reader.cpp",
-    "upload/upload_window_term.cpp", "upload/upload_window_win32.cpp",
+    "terminal/terminal.cpp", "terminal/key_reader.cpp",
+    "terminal/upload_window.cpp", "windows/upload_dialog.cpp",
     "serial/trace.cpp",
-    "app/station_term.cpp",
+    "terminal/station.cpp",
 }
 CALLS = re.compile(
     r"\b(clock_gettime|clock_nanosleep|nanosleep|usleep|sleep|gettimeofday|time|"

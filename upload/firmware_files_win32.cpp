@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "text_win32.h"
-#include "wide_text_win32.h"
 
 const char FolderSeparator = '\\';
 

@@ -13,14 +13,15 @@ add_library(kt90virtualcore STATIC
   ${_kt90_virtual}/virtual_line.cpp
   ${_kt90_virtual}/virtual_front_end.cpp
   ${_kt90_virtual}/virtual_run.cpp
-  ${CMAKE_SOURCE_DIR}/app/check_command.cpp
   ${CMAKE_SOURCE_DIR}/serial/answer_lines.cpp
   ${CMAKE_SOURCE_DIR}/serial/port_probe.cpp
-  ${CMAKE_SOURCE_DIR}/ui/terminal.cpp
-  ${CMAKE_SOURCE_DIR}/ui/key_reader.cpp)
+  ${CMAKE_SOURCE_DIR}/terminal/check_command.cpp
+  ${CMAKE_SOURCE_DIR}/terminal/terminal.cpp
+  ${CMAKE_SOURCE_DIR}/terminal/key_reader.cpp)
 target_include_directories(kt90virtualcore PUBLIC
-  ${CMAKE_SOURCE_DIR}/ui ${CMAKE_SOURCE_DIR}/serial ${CMAKE_SOURCE_DIR}/serial/posix
-  ${CMAKE_SOURCE_DIR}/upload ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/resources
+  ${CMAKE_SOURCE_DIR}/seams ${CMAKE_SOURCE_DIR}/serial ${CMAKE_SOURCE_DIR}/serial/posix
+  ${CMAKE_SOURCE_DIR}/upload ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/terminal
+  ${CMAKE_SOURCE_DIR}/resources
   ${_kt90_virtual})
 include(${CMAKE_SOURCE_DIR}/tests/test_paths.cmake)
 target_link_libraries(kt90virtualcore PUBLIC kt90firmware kt90firmwaredir kt90tracetext kt90version

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "check_command.h"
-#include "command_line_term.h"
+#include "command_line.h"
 #include "firmware_dir.h"
 #include "firmware_info.h"
 #include "json_events.h"

@@ -4,7 +4,7 @@
 
 #include "texts.h"
 #include "trace.h"
-#include "wide_text_win32.h"
+#include "text_win32.h"
 
 namespace {
 

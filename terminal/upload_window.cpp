@@ -15,7 +15,7 @@
 #include "texts.h"
 #include "trace.h"
 #include "upload_engine.h"
-#include "upload_view_term.h"
+#include "upload_view.h"
 #include "upload_view_watch.h"
 #include "upload_window.h"
 

@@ -1,11 +1,11 @@
-#include "port_box_win32.h"
+#include "port_box.h"
 
 #include <algorithm>
 
 #include "port_list.h"
 #include "port_names.h"
 #include "texts.h"
-#include "wide_text_win32.h"
+#include "text_win32.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "auto_detect_win32.h"
+#include "auto_detect.h"
 
 #include <string>
 #include <vector>
 
 #include "main_window.h"
-#include "port_box_win32.h"
+#include "port_box.h"
 #include "port_probe.h"
 #include "serial_link.h"
 #include "texts.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "command_line_term.h"
+#include "command_line.h"
 #include "json_events.h"
 #include "json_text.h"
 #include "kt90_version.h"

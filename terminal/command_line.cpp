@@ -1,4 +1,4 @@
-#include "command_line_term.h"
+#include "command_line.h"
 
 #include <cstring>
 

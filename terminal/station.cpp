@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "command_line_term.h"
+#include "command_line.h"
 #include "json_text.h"
 #include "port_list.h"
 #include "station_children.h"

@@ -2,6 +2,6 @@
 // redraw, with what the view now shows. The program provides it (its --json records).
 #pragma once
 
-#include "upload_view_term.h"
+#include "upload_view.h"
 
 void NoteUploadView(const UploadViewRecord& view);

@@ -1,13 +1,13 @@
-#include "firmware_folder_win32.h"
+#include "firmware_folder.h"
 
 #include <cstring>
 #include <string>
 
-#include "command_line_win32.h"
+#include "command_line.h"
 #include "firmware_dir.h"
 #include "texts.h"
 #include "trace.h"
-#include "wide_text_win32.h"
+#include "text_win32.h"
 
 namespace {
 

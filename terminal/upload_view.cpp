@@ -1,4 +1,4 @@
-#include "upload_view_term.h"
+#include "upload_view.h"
 
 #include <cstdio>
 

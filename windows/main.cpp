@@ -7,21 +7,21 @@
 
 #include <string>
 
-#include "auto_detect_win32.h"
-#include "command_line_win32.h"
-#include "firmware_folder_win32.h"
+#include "auto_detect.h"
+#include "command_line.h"
+#include "firmware_folder.h"
 #include "ids.h"
 #include "main_window.h"
-#include "port_box_win32.h"
+#include "port_box.h"
 #include "port_names.h"
 #include "run_trace.h"
 #include "serial_link.h"
-#include "stand_in_consent_win32.h"
+#include "stand_in_consent.h"
 #include "texts.h"
 #include "trace.h"
-#include "upload_window_win32.h"
+#include "upload_dialog.h"
 #include "version_up.h"
-#include "wide_text_win32.h"
+#include "text_win32.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // operations. The display operations come from the UploadWorker and reach the UI thread
 // as synchronous messages, so they act in order with the window's own handling and have
 // no effect once the window is gone.
-#include "upload_window_win32.h"
+#include "upload_dialog.h"
 
 #include <commctrl.h>
 
@@ -13,7 +13,7 @@
 #include "trace.h"
 #include "upload_engine.h"
 #include "upload_window.h"
-#include "wide_text_win32.h"
+#include "text_win32.h"
 
 namespace {
 

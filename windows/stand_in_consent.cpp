@@ -1,9 +1,9 @@
-#include "stand_in_consent_win32.h"
+#include "stand_in_consent.h"
 
-#include "command_line_win32.h"
+#include "command_line.h"
 #include "firmware_dir.h"
 #include "texts.h"
-#include "wide_text_win32.h"
+#include "text_win32.h"
 
 // The box is owned by the main window, so Version-up cannot be pressed again behind it.
 bool StandInConsented(HWND owner) {
