@@ -96,20 +96,6 @@ void StopPort(Port& port) {
   }
 }
 
-// The texts of the commands the simulator heard, in order.
-std::vector<std::string> Heard(const std::string& report) {
-  std::vector<std::string> commands;
-  const std::string key = "\"text\": \"";
-  std::size_t begin = report.find("\"commands\": [");
-  std::size_t end = report.find("\n  ]", begin);
-  if (begin == std::string::npos || end == std::string::npos) return commands;
-  for (std::size_t at = report.find(key, begin); at < end; at = report.find(key, at + 1)) {
-    std::size_t start = at + key.size();
-    commands.push_back(report.substr(start, report.find('"', start) - start));
-  }
-  return commands;
-}
-
 // `text` with each "@N" replaced by port N's path.
 std::string WithPaths(std::string text, const std::vector<Port>& ports) {
   for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -177,9 +163,9 @@ TEST_P(DownloaderFind, NamesEachPortAndSendsOnlyTheFirstTwoQuestions) {
       EXPECT_EQ(port.played->speedAfter, 1200u) << port.path << " left at another speed";
     } else if (port.kind == Kind::AdapterInLoader) {
       EXPECT_EQ(ReportField(port.sim.report, "loader_entries"), "0");
-      EXPECT_EQ(Heard(port.sim.report).size(), 1u) << port.sim.report;
+      EXPECT_EQ(HeardCommands(port.sim.report).size(), 1u) << port.sim.report;
     } else if (port.kind != Kind::Missing) {
-      EXPECT_EQ(Heard(port.sim.report), (std::vector<std::string>{"AATE", "AATI2"}))
+      EXPECT_EQ(HeardCommands(port.sim.report), (std::vector<std::string>{"AATE", "AATI2"}))
           << port.sim.report;
     }
   }
@@ -238,9 +224,9 @@ TEST_P(DownloaderAutoPort, RunsOnlyOnTheOneAdapterFound) {
     if (port.played) {
       EXPECT_EQ(port.played->heard, "AATE\r") << port.path;
     } else if (port.kind == Kind::Adapter) {
-      EXPECT_EQ(Heard(port.sim.report), c.adapterHeard) << port.sim.report;
+      EXPECT_EQ(HeardCommands(port.sim.report), c.adapterHeard) << port.sim.report;
     } else {
-      EXPECT_EQ(Heard(port.sim.report), (std::vector<std::string>{"AATE", "AATI2"}));
+      EXPECT_EQ(HeardCommands(port.sim.report), (std::vector<std::string>{"AATE", "AATI2"}));
     }
   }
 }

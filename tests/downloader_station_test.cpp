@@ -109,20 +109,6 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
-// The commands the simulator heard, in order.
-std::vector<std::string> Heard(const std::string& report) {
-  std::vector<std::string> commands;
-  const std::string key = "\"text\": \"";
-  std::size_t begin = report.find("\"commands\": [");
-  std::size_t end = report.find("\n  ]", begin);
-  if (begin == std::string::npos || end == std::string::npos) return commands;
-  for (std::size_t at = report.find(key, begin); at < end; at = report.find(key, at + 1)) {
-    std::size_t start = at + key.size();
-    commands.push_back(report.substr(start, report.find('"', start) - start));
-  }
-  return commands;
-}
-
 // A station over `kinds`, its report and CSV written; the ports stopped afterwards.
 struct StationRun {
   std::vector<Port> ports;
@@ -239,14 +225,14 @@ TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {
   EXPECT_EQ(Field(healthy, "image_bytes"), Field(RecordOf(station.report, ports[1].path), "image_bytes"));
   // The loader that waited was flashed in its own run, at the command speed throughout.
   EXPECT_EQ(ReportCount(ports[1].sim.report, "\"speed\": 115200"), 0) << ports[1].sim.report;
-  EXPECT_EQ(Heard(ports[2].sim.report), (std::vector<std::string>{"AATE", "AATI2"}));
+  EXPECT_EQ(HeardCommands(ports[2].sim.report), (std::vector<std::string>{"AATE", "AATI2"}));
   EXPECT_EQ(ports[3].silent->heard, "AATE\r");
   // A port another process holds is named with that process and hears nothing.
   JsonValue held = RecordOf(station.report, ports[5].path);
   EXPECT_NE(held.fields["probe"].fields["text"].text.find(" (pid " + std::to_string(::getpid()) + ")"),
             std::string::npos)
       << station.report;
-  EXPECT_EQ(Heard(ports[5].sim.report), std::vector<std::string>{});
+  EXPECT_EQ(HeardCommands(ports[5].sim.report), std::vector<std::string>{});
   ExpectPortPrefixedLines(station);
   for (int i : {0, 1}) {
     std::string trace = TraceOf(folder, ports[i].path);
@@ -286,7 +272,7 @@ TEST(DownloaderStation, TheSameDeviceNamedTwiceIsRefused) {
   StopPort(port);
   EXPECT_EQ(run.exitStatus, 2) << run.output;
   EXPECT_NE(run.output.find("are the same device"), std::string::npos) << run.output;
-  EXPECT_EQ(Heard(port.sim.report), std::vector<std::string>{}) << port.sim.report;
+  EXPECT_EQ(HeardCommands(port.sim.report), std::vector<std::string>{}) << port.sim.report;
 }
 
 StationRun TwoAdapters() {

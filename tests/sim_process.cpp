@@ -134,3 +134,16 @@ std::vector<std::string> UnexplainedProblems(const std::string& report,
   }
   return left;
 }
+
+std::vector<std::string> HeardCommands(const std::string& report) {
+  std::vector<std::string> commands;
+  const std::string key = "\"text\": \"";
+  std::size_t begin = report.find("\"commands\": [");
+  std::size_t end = report.find("\n  ]", begin);
+  if (begin == std::string::npos || end == std::string::npos) return commands;
+  for (std::size_t at = report.find(key, begin); at < end; at = report.find(key, at + 1)) {
+    std::size_t start = at + key.size();
+    commands.push_back(report.substr(start, report.find('"', start) - start));
+  }
+  return commands;
+}

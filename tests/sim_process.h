@@ -33,3 +33,5 @@ std::vector<std::string> UnexplainedProblems(const std::string& report,
 bool OnlyTheCheckWasSkipped(const std::string& report);
 // How many times a text occurs in the report.
 int ReportCount(const std::string& report, const std::string& text);
+// The texts of the commands the simulator heard, in order.
+std::vector<std::string> HeardCommands(const std::string& report);
