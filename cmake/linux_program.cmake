@@ -5,7 +5,6 @@ add_library(kt90term OBJECT
   app/command_line_term.cpp
   app/json_events.cpp
   app/json_text.cpp
-  app/sha256.cpp
   app/station_children.cpp
   app/station_report.cpp
   app/station_term.cpp
@@ -16,7 +15,10 @@ add_library(kt90term OBJECT
   upload/upload_view_term.cpp
   upload/upload_window_term.cpp
 )
-target_link_libraries(kt90term PUBLIC kt90core)
+# libcrypto hashes the image set; nlohmann/json writes and reads the records.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(nlohmann_json 3 REQUIRED)
+target_link_libraries(kt90term PUBLIC kt90core OpenSSL::Crypto nlohmann_json::nlohmann_json)
 
 add_executable(kt90rx-downloader app/main_term.cpp upload/firmware_dir.cpp
   upload/firmware_files_posix.cpp)
