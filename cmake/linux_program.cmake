@@ -7,7 +7,6 @@ add_library(kt90term OBJECT
   terminal/json_text.cpp
   terminal/key_reader.cpp
   terminal/run_trace.cpp
-  terminal/sha256.cpp
   terminal/station.cpp
   terminal/station_children.cpp
   terminal/station_report.cpp
@@ -17,7 +16,10 @@ add_library(kt90term OBJECT
   terminal/upload_window.cpp
 )
 target_include_directories(kt90term PUBLIC terminal)
-target_link_libraries(kt90term PUBLIC kt90core)
+# libcrypto hashes the image set; nlohmann/json writes and reads the records.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(nlohmann_json 3 REQUIRED)
+target_link_libraries(kt90term PUBLIC kt90core OpenSSL::Crypto nlohmann_json::nlohmann_json)
 
 add_executable(kt90rx-downloader terminal/main.cpp upload/firmware_dir.cpp
   upload/firmware_files_posix.cpp)

@@ -11,7 +11,7 @@
 # Safe to run again: it only acts on what is missing.
 set -euo pipefail
 
-demo_packages=(build-essential cmake ninja-build pkg-config python3)
+demo_packages=(build-essential cmake ninja-build pkg-config python3 libssl-dev nlohmann-json3-dev)
 tests_packages=(
   "${demo_packages[@]}" git
   libgtest-dev libgmock-dev googletest

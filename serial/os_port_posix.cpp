@@ -4,14 +4,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 #include "os_port.h"
 #include "port_holders.h"
+#include "settings_as_found.h"
 #include "wire_pacing.h"
 
 namespace {
@@ -23,46 +21,6 @@ constexpr int WaitForInputMs = 2;
 // How long a write may wait for room in the driver before it looks again whether the
 // device is still there.
 constexpr int WaitForRoomMs = 100;
-
-// What this program found and changed on each port it holds open, so that the port is
-// left as it was found: the settings read at open go back before the close, and only an
-// exclusive mode this program set is cleared. The UI thread opens and closes ports, the
-// ReaderThread closes its own.
-struct PortFound {
-  int fd = -1;
-  termios settings{};
-  bool changed = false;
-  bool exclusive = false;
-};
-
-std::mutex FoundLock;
-std::vector<PortFound> FoundPorts;
-
-void NoteFound(int fd, const termios& settings) {
-  std::lock_guard<std::mutex> hold(FoundLock);
-  FoundPorts.push_back(PortFound{fd, settings, false, false});
-}
-
-template <typename Change>
-void UpdateFound(int fd, Change change) {
-  std::lock_guard<std::mutex> hold(FoundLock);
-  for (PortFound& found : FoundPorts)
-    if (found.fd == fd) change(found);
-}
-
-bool TakeFound(int fd, PortFound& taken) {
-  std::lock_guard<std::mutex> hold(FoundLock);
-  auto found = std::find_if(FoundPorts.begin(), FoundPorts.end(),
-                            [fd](const PortFound& port) { return port.fd == fd; });
-  if (found == FoundPorts.end()) return false;
-  taken = *found;
-  FoundPorts.erase(found);
-  return true;
-}
-
-void NoteChanged(int fd) {
-  UpdateFound(fd, [](PortFound& found) { found.changed = true; });
-}
 
 speed_t SpeedCode(unsigned baud) {
   switch (baud) {
@@ -92,7 +50,7 @@ bool IgnoreCarrier(int fd) {
   if (::tcgetattr(fd, &settings) != 0) return false;
   if ((settings.c_cflag & CLOCAL) != 0) return true;
   settings.c_cflag |= CLOCAL;
-  NoteChanged(fd);
+  MarkSettingsChanged(fd);
   return ::tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
@@ -109,7 +67,7 @@ bool TakePort(int fd, const char* name, std::string& error) {
   }
   // TIOCEXCL keeps other users out; root passes it, so the lock is what keeps a second
   // instance of this tool out.
-  if (::ioctl(fd, TIOCEXCL) == 0) UpdateFound(fd, [](PortFound& found) { found.exclusive = true; });
+  if (::ioctl(fd, TIOCEXCL) == 0) MarkExclusiveSet(fd);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error = Describe(errno, name);
     return false;
@@ -142,7 +100,7 @@ bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error) {
     ::close(fd);
     return false;
   }
-  NoteFound(fd, found);
+  KeepSettingsAsFound(fd, found);
   if (!TakePort(fd, name, error)) {
     OsClosePort(fd);
     return false;
@@ -172,7 +130,7 @@ bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
   config.c_cc[VMIN] = 0;
   config.c_cc[VTIME] = 0;
   if (::cfsetspeed(&config, speed) != 0) return false;
-  NoteChanged(handle);
+  MarkSettingsChanged(handle);
   // What is still queued goes out at the speed it was written for.
   if (::tcsetattr(handle, TCSADRAIN, &config) != 0) return false;
   PaceWire(handle, baud);
@@ -254,8 +212,8 @@ void OsPurgeInput(OsPortHandle handle) { ::tcflush(handle, TCIFLUSH); }
 
 void OsClosePort(OsPortHandle handle) {
   if (handle == NoPortHandle) return;
-  PortFound found;
-  if (TakeFound(handle, found)) {
+  SettingsAsFound found;
+  if (TakeSettingsAsFound(handle, found)) {
     // What was written has left (or the line is lost, and then this fails harmlessly):
     // nothing waits behind the settings going back.
     if (found.changed) ::tcsetattr(handle, TCSANOW, &found.settings);

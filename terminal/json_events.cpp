@@ -1,5 +1,6 @@
 #include "json_events.h"
 
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include "json_text.h"
 #include "kt90_version.h"
 #include "os_thread.h"
-#include "sha256.h"
 #include "texts.h"
 #include "trace.h"
 #include "upload_view_watch.h"
@@ -141,26 +141,40 @@ bool JsonEventsBegin() {
 
 bool JsonEventsOn() { return RecordsFd >= 0; }
 
-std::string UsbJson(const PortDescription& port) {
-  if (port.usbId.empty()) return "null";
+JsonObject UsbJson(const PortDescription& port) {
   JsonObject usb;
+  if (port.usbId.empty()) {
+    usb.value = nullptr;
+    return usb;
+  }
   std::size_t colon = port.usbId.find(':');
   JsonString(usb, "vendor_id", port.usbId.substr(0, colon));
   JsonString(usb, "product_id", colon == std::string::npos ? "" : port.usbId.substr(colon + 1));
   JsonString(usb, "serial", port.serial);
   JsonString(usb, "manufacturer", port.manufacturer);
   JsonString(usb, "product", port.product);
-  return JsonClosed(usb);
+  return usb;
 }
 
+// Empty only where libcrypto could not hash at all (no memory for its context).
 std::string ImageSetDigest() {
-  Sha256Record hash;
-  Sha256Begin(hash);
-  for (int k = 0; k < ImageCount; ++k) {
+  EVP_MD_CTX* hash = EVP_MD_CTX_new();
+  bool hashed = hash != nullptr && EVP_DigestInit_ex(hash, EVP_sha256(), nullptr) == 1;
+  for (int k = 0; hashed && k < ImageCount; ++k) {
     const char* image = OpenImage(k);
-    if (image != nullptr) Sha256Add(hash, image, ImageLength(k));
+    if (image != nullptr) hashed = EVP_DigestUpdate(hash, image, ImageLength(k)) == 1;
   }
-  return Sha256Hex(hash);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  hashed = hashed && EVP_DigestFinal_ex(hash, digest, &length) == 1;
+  EVP_MD_CTX_free(hash);
+  std::string hex;
+  static const char Digits[] = "0123456789abcdef";
+  for (unsigned i = 0; hashed && i < length; ++i) {
+    hex += Digits[digest[i] >> 4];
+    hex += Digits[digest[i] & 0x0f];
+  }
+  return hex;
 }
 
 void JsonStartRecord(const std::string& port, bool checkOnly) {
@@ -174,7 +188,7 @@ void JsonStartRecord(const std::string& port, bool checkOnly) {
   JsonString(record, "port", port);
   JsonString(record, "by_id", described.byId);
   JsonString(record, "by_path", described.byPath);
-  JsonRaw(record, "usb", UsbJson(described));
+  JsonNested(record, "usb", UsbJson(described));
   JsonString(record, "tool_version", KT90_VERSION);
   JsonString(record, "images_sha256", ImageSetDigest());
   JsonBool(record, "stand_in", StandInImagesInUse());

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "json_text.h"
 #include "port_description.h"
 
 inline constexpr int JsonSchemaVersion = 1;
@@ -24,6 +25,6 @@ void JsonEndRecord(int exitStatus, bool completed, const std::string& cause = ""
                    const std::string& message = "");
 
 // The USB identity as an object, or null for a port that is not on USB.
-std::string UsbJson(const PortDescription& port);
+JsonObject UsbJson(const PortDescription& port);
 // The SHA-256 of the six images in sending order, as they would be flashed.
 std::string ImageSetDigest();

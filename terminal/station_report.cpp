@@ -62,11 +62,11 @@ void StringOrNull(JsonObject& record, const char* key, const std::string& value)
   else JsonString(record, key, value);
 }
 
-std::string ProbeJson(const PortProbe& probe) {
+JsonObject ProbeJson(const PortProbe& probe) {
   JsonObject object;
   JsonString(object, "verdict", VerdictWord(probe.verdict));
   JsonString(object, "text", VerdictText(probe));
-  return JsonClosed(object);
+  return object;
 }
 
 std::string AdapterLine(const StationPortRecord& port) {
@@ -75,8 +75,8 @@ std::string AdapterLine(const StationPortRecord& port) {
   JsonString(record, "port", port.probe.port);
   StringOrNull(record, "by_id", port.described.byId);
   StringOrNull(record, "by_path", port.described.byPath);
-  JsonRaw(record, "usb", UsbJson(port.described));
-  JsonRaw(record, "probe", ProbeJson(port.probe));
+  JsonNested(record, "usb", UsbJson(port.described));
+  JsonNested(record, "probe", ProbeJson(port.probe));
   JsonString(record, "outcome", StationOutcome(port));
   if (port.flashed) JsonNumber(record, "exit", port.exitStatus);
   else JsonNull(record, "exit");

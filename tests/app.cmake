@@ -22,7 +22,7 @@ gtest_discover_tests(downloader_command_line_test)
 add_executable(json_text_test json_text_test.cpp json_records.cpp
   ${CMAKE_SOURCE_DIR}/terminal/json_text.cpp)
 target_include_directories(json_text_test PRIVATE ${CMAKE_SOURCE_DIR}/terminal)
-target_link_libraries(json_text_test PRIVATE GTest::gtest_main)
+target_link_libraries(json_text_test PRIVATE GTest::gtest_main nlohmann_json::nlohmann_json)
 gtest_discover_tests(json_text_test)
 
 # --json: a run's records against the documented schema.

@@ -29,6 +29,10 @@ TEST(JsonText, AnyBytesMakeValidJsonAndReadBackAsWritten) {
       {"UTF-8 kept", "バージョンアップ中です", "バージョンアップ中です"},
       // A lone byte above 0x7f is no UTF-8: it travels as the code point of its value.
       {"invalid UTF-8", "\xff\xe3\x81", "\xc3\xbf\xc3\xa3\xc2\x81"},
+      {"four-byte UTF-8 kept", "\xf0\x9f\x93\xb6", "\xf0\x9f\x93\xb6"},
+      // Shaped like UTF-8 but not well-formed: an overlong form and a surrogate.
+      {"overlong", "\xe0\x80\xaf", "\xc3\xa0\xc2\x80\xc2\xaf"},
+      {"surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
   };
   for (const Case& c : cases) {
     std::string line = OneField(c.bytes);
@@ -42,7 +46,10 @@ TEST(JsonText, AnyBytesMakeValidJsonAndReadBackAsWritten) {
 TEST(JsonText, AFieldIsFoundAtTheTopLevelOnly) {
   JsonObject object;
   JsonString(object, "text", "\"type\":\"end\",\"exit\":0");
-  JsonRaw(object, "usb", "{\"serial\":\"A1\",\"exit\":7}");
+  JsonObject usb;
+  JsonString(usb, "serial", "A1");
+  JsonNumber(usb, "exit", 7);
+  JsonNested(object, "usb", usb);
   JsonNumber(object, "exit", 1);
   JsonNumber(object, "seconds", 74.5051, 3);
   JsonNull(object, "reason");
@@ -54,6 +61,14 @@ TEST(JsonText, AFieldIsFoundAtTheTopLevelOnly) {
   EXPECT_EQ(JsonField(line, "reason"), "null");
   EXPECT_EQ(JsonStringField(line, "reason"), "");
   EXPECT_EQ(JsonNumberField(line, "missing", -1), -1);
+  EXPECT_EQ(line.rfind("{\"text\":", 0), 0u) << line;
+}
+
+TEST(JsonText, ALineThatIsNoObjectHasNoFields) {
+  for (const char* line : {"", "{\"exit\":1", "[1,2]", "\"exit\"", "{\"exit\":1}}"}) {
+    EXPECT_EQ(JsonField(line, "exit"), "") << line;
+    EXPECT_EQ(JsonNumberField(line, "exit", -1), -1) << line;
+  }
 }
 
 }  // namespace
