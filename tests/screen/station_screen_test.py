@@ -42,9 +42,11 @@ QUESTION = "Stop the update on every port? [y/N]"
 # A port's live line: its short name, what was found, the phase, a bar and the percent.
 LIVE_LINE = re.compile(r"(\S+) +.*\[[#.]{20}\] +\d+%.*")
 TOTALS = "{} completed, {} not completed, {} not flashed"
-# How long the question is watched before it is answered: the children's progress comes
-# several times a second, so a view that draws over its question does so within it.
-QUESTION_WATCHED_S = 1.0
+# How long the question is watched before it is answered: a child's progress comes at
+# least at the end of each part, and against a fast simulator no part takes half as long,
+# so a view that draws over its question does so within it. Under load a part may take
+# longer: the case then misses its chance, it never fails for it.
+QUESTION_WATCHED_S = 5.0
 
 
 def live_lines(lines):
