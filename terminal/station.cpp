@@ -193,17 +193,14 @@ Wake AwaitAnything(char& key) {
 }
 
 bool Answered(bool yes) {
-  std::printf(yes ? "y\n" : "n\n");
-  std::fflush(stdout);
+  StationViewAnswered();
   return yes;
 }
 
 // One question for every port; the children go on meanwhile, and the live lines wait
-// below it until it is answered. A second Ctrl-C or SIGTERM answers it.
+// above it until it is answered. A second Ctrl-C or SIGTERM answers it.
 bool AskedToStop() {
-  std::printf("\nStop the update on every port? [y/N] ");
-  std::fflush(stdout);
-  StationViewLeave();
+  StationViewAsk("Stop the update on every port? [y/N] ");
   while (ChildrenRunning()) {
     char key = 0;
     Wake wake = AwaitAnything(key);

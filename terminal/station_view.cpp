@@ -74,9 +74,15 @@ void StationViewDraw() {
   for (char c : block) LinesDrawn += c == '\n';
 }
 
-void StationViewLeave() {
-  LinesDrawn = 0;
-  Drawn.clear();
+void StationViewAsk(const char* question) {
+  std::printf("\n%s", question);
+  std::fflush(stdout);
+}
+
+// Back to the line under the live lines, where the question's blank line began.
+void StationViewAnswered() {
+  std::fputs("\r\x1b[2K\x1b[A", stdout);
+  std::fflush(stdout);
 }
 
 std::string StationOutcome(const StationPortRecord& port) {

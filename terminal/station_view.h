@@ -11,8 +11,10 @@ void StationViewBegin(bool live);
 void StationViewTell(const StationPortRecord& port, const std::string& text);
 // Redraws the live lines when something changed since the last draw.
 void StationViewDraw();
-// The next draw starts below whatever was printed since the last one (a question).
-void StationViewLeave();
+// A question below the live lines, which stay as they are until it is answered; the answer
+// erases it, so that the next draw is over the same lines and no port shows two.
+void StationViewAsk(const char* question);
+void StationViewAnswered();
 void StationSummary();
 // "completed", "not completed" or "not flashed".
 std::string StationOutcome(const StationPortRecord& port);

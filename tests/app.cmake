@@ -35,7 +35,7 @@ kt90_program_cases(downloader_json_test WHOLE "*completed:*loaderalreadywaiting"
 
 # --station over several simulated adapters and devices at once, and its report.
 add_executable(downloader_station_test downloader_station_test.cpp json_records.cpp
-  terminal_screen.cpp downloader_process.cpp pty_pair.cpp)
+  downloader_process.cpp pty_pair.cpp)
 target_link_libraries(downloader_station_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_station_test kt90rx-downloader)
 kt90_program_cases(downloader_station_test
@@ -77,35 +77,38 @@ add_test(NAME include_layers
 add_test(NAME time_seams
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/time_seams.py" "${CMAKE_SOURCE_DIR}")
 
-# The terminal program's upload as a person sees it: its output rendered by a terminal
-# emulator, Debian's python3-pyte, which only the system's Python sees (the one on PATH may
-# be another). The cases are the script's own (--list); those that run a whole version-up
-# are left out of the sanitizer builds, as kt90_program_cases does. Without pyte a case is
-# skipped (77) and says why.
+# The terminal program's upload and its station as a person sees them: their output
+# rendered by a terminal emulator, Debian's python3-pyte, which only the system's Python
+# sees (the one on PATH may be another). The cases are each script's own (--list); those
+# that run a whole version-up are left out of the sanitizer builds, as kt90_program_cases
+# does. Without pyte a case is skipped (77) and says why.
 find_program(KT90_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-set(_screen_test "${CMAKE_CURRENT_SOURCE_DIR}/screen/upload_screen_test.py")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_screen_test}")
-execute_process(COMMAND "${Python3_EXECUTABLE}" "${_screen_test}" --list
-                OUTPUT_VARIABLE _screen_cases COMMAND_ERROR_IS_FATAL ANY)
-string(REPLACE "\n" ";" _screen_cases "${_screen_cases}")
-foreach(_screen_case IN LISTS _screen_cases)
-  if(NOT _screen_case)
-    continue()
-  endif()
-  separate_arguments(_screen_case)
-  list(GET _screen_case 0 _name)
-  list(GET _screen_case 1 _length)
-  if(_length STREQUAL "whole" AND KT90_SANITIZE)
-    continue()
-  endif()
-  if(KT90_SYSTEM_PYTHON)
-    add_test(NAME UploadScreen.${_name}
-      COMMAND "${KT90_SYSTEM_PYTHON}" "${_screen_test}" ${_name}
-              --downloader $<TARGET_FILE:kt90rx-downloader> --sim $<TARGET_FILE:kt90rx-sim>
-              --firmware-dir "${KT90_FIRMWARE_DIR}")
-  else()
-    add_test(NAME UploadScreen.${_name}
-      COMMAND sh -c "echo 'SKIPPED: no /usr/bin/python3 to run python3-pyte'; exit 77")
-  endif()
-  set_tests_properties(UploadScreen.${_name} PROPERTIES SKIP_RETURN_CODE 77 ${KT90_SPINS})
+foreach(_view IN ITEMS Upload Station)
+  string(TOLOWER ${_view} _screen_script)
+  set(_screen_test "${CMAKE_CURRENT_SOURCE_DIR}/screen/${_screen_script}_screen_test.py")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_screen_test}")
+  execute_process(COMMAND "${Python3_EXECUTABLE}" "${_screen_test}" --list
+                  OUTPUT_VARIABLE _screen_cases COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" _screen_cases "${_screen_cases}")
+  foreach(_screen_case IN LISTS _screen_cases)
+    if(NOT _screen_case)
+      continue()
+    endif()
+    separate_arguments(_screen_case)
+    list(GET _screen_case 0 _name)
+    list(GET _screen_case 1 _length)
+    if(_length STREQUAL "whole" AND KT90_SANITIZE)
+      continue()
+    endif()
+    if(KT90_SYSTEM_PYTHON)
+      add_test(NAME ${_view}Screen.${_name}
+        COMMAND "${KT90_SYSTEM_PYTHON}" "${_screen_test}" ${_name}
+                --downloader $<TARGET_FILE:kt90rx-downloader> --sim $<TARGET_FILE:kt90rx-sim>
+                --firmware-dir "${KT90_FIRMWARE_DIR}")
+    else()
+      add_test(NAME ${_view}Screen.${_name}
+        COMMAND sh -c "echo 'SKIPPED: no /usr/bin/python3 to run python3-pyte'; exit 77")
+    endif()
+    set_tests_properties(${_view}Screen.${_name} PROPERTIES SKIP_RETURN_CODE 77 ${KT90_SPINS})
+  endforeach()
 endforeach()

@@ -25,7 +25,6 @@
 #include "json_records.h"
 #include "pty_pair.h"
 #include "sim_process.h"
-#include "terminal_screen.h"
 
 namespace {
 
@@ -309,28 +308,6 @@ TEST(DownloaderStation, SigtermStopsEveryPortWithWholeLines) {
   arguments.signal = SIGTERM;
   station.run = RunDownloader("", arguments);
   ExpectEveryPortStopped(station);
-}
-
-// Ctrl-C on the station's terminal asks once; Yes stops every port between two lines.
-TEST(DownloaderStationOnTerminal, CtrlCAnsweredYesStopsEveryPortWithWholeLines) {
-  StationRun station = TwoAdapters();
-  const char* const prompts[] = {"part ", "[y/N] "};
-  const char* const keys[] = {"\x03", "y"};
-  station.run = RunDownloaderOnTerminal(
-      "", DownloaderArguments(StationArguments(station, "")), prompts, keys, 2);
-  ExpectEveryPortStopped(station);
-  TerminalScreen screen;
-  ShowOnScreen(screen, station.run.output);
-  EXPECT_EQ(screen.unknown, std::vector<std::string>{});
-  std::vector<std::string> rows = ScreenRows(screen);
-  auto shown = [&](const std::string& text) {
-    for (const std::string& row : rows)
-      if (row.find(text) != std::string::npos) return true;
-    return false;
-  };
-  EXPECT_TRUE(shown("Stop the update on every port? [y/N] y")) << station.run.output;
-  EXPECT_TRUE(shown("0 completed, 2 not completed, 0 not flashed")) << station.run.output;
-  for (const Port& port : station.ports) EXPECT_TRUE(shown(port.path.substr(5))) << port.path;
 }
 
 }  // namespace

@@ -99,6 +99,13 @@ class TerminalScreen:
                                   + self.dump())
             self._read_once(0.1)
 
+    def read_for(self, seconds):
+        """Reads on for `seconds`, or to the program's end: a chance for the program to
+        draw what it should not."""
+        until = time.monotonic() + seconds
+        while time.monotonic() < until and not self.ended:
+            self._read_once(0.05)
+
     def type(self, keys):
         os.write(self.fd, keys)
 

@@ -13,15 +13,11 @@ usage: upload_screen_test.py --list
 Exit status: 0 passed, 1 failed, 77 skipped (no pyte for this Python)."""
 
 import argparse
-import json
-import os
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
 import typing
+
+from simulator import Simulator, program_env
 
 ESC, CTRL_C = b"\x1b", b"\x03"
 
@@ -84,39 +80,6 @@ def counter(lines):
 def check(condition, what, screen):
     if not condition:
         raise AssertionError(what + "\n" + screen.dump())
-
-
-class Simulator:
-    def __init__(self, args, case):
-        self.folder = tempfile.mkdtemp(prefix="kt90-screen-")
-        slave_file = os.path.join(self.folder, "slave")
-        self.report_path = os.path.join(self.folder, "report.json")
-        command = [args.sim, "--fast", "--slave-file", slave_file, "--report", self.report_path,
-                   "--expect-dir", args.firmware_dir, "--timeout", "300"]
-        if case.whole:
-            command.append("--expect-final-check")
-        command.extend(case.sim_options)
-        self.complaints = open(os.path.join(self.folder, "stderr"), "w+")
-        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
-                                        stderr=self.complaints)
-        until = time.monotonic() + 30
-        while not os.path.exists(slave_file):
-            if time.monotonic() > until or self.process.poll() is not None:
-                raise AssertionError("the simulator gave no terminal")
-            time.sleep(0.01)
-        with open(slave_file) as f:
-            self.slave = f.read().strip()
-
-    def said(self):
-        self.complaints.seek(0)
-        return self.complaints.read()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-        self.process.wait()
-        with open(self.report_path) as f:
-            return json.load(f)
 
 
 def stop_and_ask(screen, stop_key):
@@ -183,7 +146,8 @@ def keys_named(lines):
 
 def run_case(name, args):
     case = CASES[name]
-    sim = Simulator(args, case)
+    options = ("--expect-final-check",) if case.whole else ()
+    sim = Simulator(args.sim, args.firmware_dir, options + case.sim_options)
     try:
         try:
             status, screen = run_program(args, sim.slave, case)
@@ -193,7 +157,7 @@ def run_case(name, args):
     except AssertionError as failure:
         raise AssertionError(f"{failure}\nthe simulator said:\n{sim.said()}") from None
     finally:
-        shutil.rmtree(sim.folder, ignore_errors=True)
+        sim.remove()
 
 
 def judge_end(screen, status, whole, report):
@@ -207,10 +171,7 @@ def judge_end(screen, status, whole, report):
 
 
 def run_program(args, slave, case):
-    # A sanitizer's report must not pass for a stop's exit status 1.
-    asan = os.environ.get("ASAN_OPTIONS", "")
-    env = dict(os.environ, KT90_WIRE_PACING="off", TERM="xterm",
-               ASAN_OPTIONS=asan + ":exitcode=86")
+    env = program_env()
     from terminal_screen import TerminalScreen  # only once pyte is known to be there
     screen = TerminalScreen([args.downloader, "--port", slave, "--allow-stand-in"], env,
                             no_line_twice)

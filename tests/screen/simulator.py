@@ -1,0 +1,51 @@
+"""A fast kt90rx-sim of its own for a screen case: its pseudo-terminal, what it said on
+standard error, and its report once stopped."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+class Simulator:
+    def __init__(self, sim, firmware_dir, options):
+        self.folder = tempfile.mkdtemp(prefix="kt90-screen-")
+        slave_file = os.path.join(self.folder, "slave")
+        self.report_path = os.path.join(self.folder, "report.json")
+        command = [sim, "--fast", "--slave-file", slave_file, "--report", self.report_path,
+                   "--expect-dir", firmware_dir, "--timeout", "300", *options]
+        self.complaints = open(os.path.join(self.folder, "stderr"), "w+")
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
+                                        stderr=self.complaints)
+        until = time.monotonic() + 30
+        while not os.path.exists(slave_file):
+            if time.monotonic() > until or self.process.poll() is not None:
+                raise AssertionError("the simulator gave no terminal")
+            time.sleep(0.01)
+        with open(slave_file) as f:
+            self.slave = f.read().strip()
+
+    def said(self):
+        self.complaints.seek(0)
+        return self.complaints.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+        with open(self.report_path) as f:
+            return json.load(f)
+
+    def remove(self):
+        self.complaints.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def program_env():
+    """The program's environment on the case's terminal: an unpaced wire for the fast
+    simulator, and a sanitizer's report that cannot pass for a stop's exit status 1."""
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    return dict(os.environ, KT90_WIRE_PACING="off", TERM="xterm",
+                ASAN_OPTIONS=asan + ":exitcode=86")
