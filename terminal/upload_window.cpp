@@ -37,7 +37,7 @@ bool TimerArmed = false;
 std::uint32_t TimerDue = 0;
 
 // The worker's side: hand the operation over and wait until the UI thread carried it out.
-void Hand(Display operation, const char* text) {
+void HandToUiThread(Display operation, const char* text) {
   std::unique_lock<std::mutex> hold(Lock);
   if (!WindowOpen) return;
   Pending = operation;
@@ -48,7 +48,7 @@ void Hand(Display operation, const char* text) {
   Served.wait(hold, [] { return Pending == Display::None || !WindowOpen; });
 }
 
-void Apply(Display operation, const std::string& text) {
+void DrawOperation(Display operation, const std::string& text) {
   switch (operation) {
     case Display::Status: View.status = text; break;
     case Display::StepPart: View.partBar = View.partBar < 100 ? View.partBar + 1 : 100; break;
@@ -69,7 +69,7 @@ void ServeDisplay() {
   }
   std::lock_guard<std::mutex> hold(Lock);
   if (Pending == Display::None) return;
-  Apply(Pending, PendingText);
+  DrawOperation(Pending, PendingText);
   Pending = Display::None;
   Served.notify_all();
 }
@@ -145,11 +145,11 @@ bool RunUploadWindow() {
   return true;
 }
 
-void ShowUploadStatus(const char* text) { Hand(Display::Status, text); }
-void StepPartBar() { Hand(Display::StepPart, nullptr); }
-void ResetPartBar() { Hand(Display::ResetPart, nullptr); }
-void StepOverallBar() { Hand(Display::StepOverall, nullptr); }
-void ShowByteCounter(const char* text) { Hand(Display::Counter, text); }
+void ShowUploadStatus(const char* text) { HandToUiThread(Display::Status, text); }
+void StepPartBar() { HandToUiThread(Display::StepPart, nullptr); }
+void ResetPartBar() { HandToUiThread(Display::ResetPart, nullptr); }
+void StepOverallBar() { HandToUiThread(Display::StepOverall, nullptr); }
+void ShowByteCounter(const char* text) { HandToUiThread(Display::Counter, text); }
 
 void InitProgressBars() {
   View.partBar = 0;
