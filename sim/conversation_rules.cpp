@@ -9,8 +9,10 @@ namespace {
 
 constexpr unsigned CommandSpeed = 38400;
 constexpr unsigned UploadSpeed = 115200;
-constexpr long long PauseTolerance = 50;
-constexpr long long LoadedMachineAllowance = 1500;
+// Judged on the real clock, where a stalled simulator stamps a byte late and the pause
+// after it looks short, a wait is owed nine tenths of its span and has no upper bound:
+// how long each wait takes is judged exactly in the tests' virtual world.
+constexpr long long RealClockShareOwed = 9;  // tenths
 
 // Exact judging: what a wait may exceed its due by, in microseconds: a byte's wire time
 // each way and a spinning pause's last millisecond.
@@ -131,13 +133,14 @@ std::string InMs(const Walk& walk, long long value) {
 }
 
 // A wait measured from `from` to the next utterance's start, owed until `due`; `extra` is
-// what it may take beyond that on top of the machine's own latency; -1: no upper bound.
+// what it may take beyond that on top of the wire's latency, judged exactly only; -1: no
+// upper bound.
 void JudgeWait(Walk& walk, const std::string& name, long long from, const ToolUtterance& next,
                long long due, long long extra) {
   long long unit = Unit(walk);
-  long long late = walk.expect.exact ? ExactLatencyUs : LoadedMachineAllowance * unit;
-  long long least = due - from - (walk.expect.exact ? 0 : PauseTolerance * unit);
-  long long most = extra < 0 ? -1 : due - from + extra * unit + late;
+  bool exact = walk.expect.exact;
+  long long least = exact ? due - from : (due - from) * RealClockShareOwed / 10;
+  long long most = extra < 0 || !exact ? -1 : due - from + extra * unit + ExactLatencyUs;
   long long measured = next.startMs - from;
   walk.verdict.pauses.push_back({name, measured, least, most});
   if (measured >= least && (most < 0 || measured <= most)) return;

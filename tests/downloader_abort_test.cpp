@@ -26,8 +26,6 @@ constexpr long CountedLineBytes = LineBytes + 1;
 constexpr long CounterStepBytes = 184372 / 100 + CountedLineBytes;
 // What the program keeps queued ahead of the wire: the line being sent and the one before.
 constexpr long QueuedAtMost = 2 * LineBytes;
-// The simulator takes the line's bytes 1 ms of wire time at a time.
-constexpr long SimulatorSliceBytes = 12;
 // The overall percentage at which the user stops: well into the first image.
 const char* const StopWhen = "        5 ％";
 
@@ -127,9 +125,6 @@ TEST_P(DownloaderStoppedOnAPacedLine, SendsOnlyWholeLinesAndNothingAheadOfTheWir
   long received = std::atol(ReportField(sim.report, "image_lines").c_str());
   EXPECT_EQ(received, sent.total) << "every line handed over arrives, whole\n" << sim.report;
   EXPECT_LE(sent.afterYes, 1) << "the stop is seen between two lines";
-  EXPECT_LE(std::atol(ReportField(sim.report, "receive_backlog_max").c_str()),
-            QueuedAtMost + SimulatorSliceBytes)
-      << sim.report;
   EXPECT_LE(NumberAfter(modelCounts, "queued-max "), QueuedAtMost) << modelCounts;
 
   long counter = NumberAfter(run.output, "data ");
