@@ -114,16 +114,19 @@ TEST(DownloaderOnRealDrivers, OpeningALineWithoutCarrierDoesNotWait) {
   EXPECT_EQ(Listed(UnexplainedProblems(sim.report, EndedEarly)), "") << sim.report;
 }
 
+// "n" answers the question No, and so does Enter alone, the answer in capitals.
 TEST(DownloaderOnTerminal, EscAnsweredNoLetsTheUploadComplete) {
-  SimProcess sim;
-  ASSERT_TRUE(StartSim(sim, {"--expect-final-check"}));
-  const char* const prompts[] = {text::Uploading, "[y/N]"};
-  const char* const keys[] = {"\x1b", "n"};
-  DownloaderRun run = RunDownloaderOnTerminal(sim.slavePath, prompts, keys, 2);
-  ASSERT_TRUE(StopSim(sim));
-  EXPECT_EQ(run.exitStatus, 0) << run.output;
-  EXPECT_NE(run.output.find(text::Completed), std::string::npos) << run.output;
-  EXPECT_EQ(ReportField(sim.report, "ok"), "true") << sim.report;
+  for (const char* no : {"n", "\r"}) {
+    SimProcess sim;
+    ASSERT_TRUE(StartSim(sim, {"--expect-final-check"}));
+    const char* const prompts[] = {text::Uploading, "[y/N]"};
+    const char* const keys[] = {"\x1b", no};
+    DownloaderRun run = RunDownloaderOnTerminal(sim.slavePath, prompts, keys, 2);
+    ASSERT_TRUE(StopSim(sim));
+    EXPECT_EQ(run.exitStatus, 0) << (no[0] == 'n' ? "n" : "Enter") << "\n" << run.output;
+    EXPECT_NE(run.output.find(text::Completed), std::string::npos) << run.output;
+    EXPECT_EQ(ReportField(sim.report, "ok"), "true") << sim.report;
+  }
 }
 
 TEST(DownloaderCommandLine, UsageErrorsAndPortsThatCannotBeOpened) {

@@ -62,3 +62,12 @@ target_link_libraries(conversation_twins_test PRIVATE kt90virtualcore kt90simpro
   GTest::gtest_main util)
 add_dependencies(conversation_twins_test kt90rx-downloader)
 gtest_discover_tests(conversation_twins_test)
+
+# What the version-up makes of the adapter's answers, the port it leaves, the probe's
+# time-out; what the user is shown and when.
+foreach(suite virtual_answers_test virtual_shown_test)
+  add_executable(${suite} virtual/${suite}.cpp)
+  target_include_directories(${suite} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${suite} PRIVATE kt90virtualcore GTest::gtest_main)
+  gtest_discover_tests(${suite} ${KT90_VIRTUAL})
+endforeach()
