@@ -11,7 +11,13 @@ set(_win_i686 OFF)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686")
   set(_win_i686 ON)
 endif()
-execute_process(COMMAND /lib/ld-linux.so.2 --help RESULT_VARIABLE _win_no32 OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND /lib/ld-linux.so.2 --help RESULT_VARIABLE _win_loader OUTPUT_QUIET ERROR_QUIET)
+set(_win_runs32 OFF)
+if(_win_loader EQUAL 0)
+  set(_win_runs32 ON)
+endif()
+set(KT90_KERNEL_RUNS_32BIT ${_win_runs32} CACHE BOOL
+    "This machine's kernel runs 32-bit code (found by default), so Wine runs the product here")
 # The scenarios the product runs in the guest where this kernel runs no 32-bit code.
 set(_win_guest_scenarios "happy_path escape_abort stand_in_refused")
 
@@ -57,7 +63,7 @@ function(kt90_guest_scenarios)
 endfunction()
 
 if(KT90_SIMULATOR)
-  if(_win_no32 EQUAL 0)
+  if(KT90_KERNEL_RUNS_32BIT)
     if(_win_i686)
       kt90_wine_runners("")
     endif()
