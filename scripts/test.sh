@@ -42,7 +42,7 @@ for stage in $stages; do
   status=$?
   count "$stage" $status
   printf '%-8s %4d s  %s\n' "$stage" $((SECONDS - begun)) "$([ $status -eq 0 ] && echo ok || echo FAILED)"
-  [ $status -eq 0 ] || grep -E 'FAILED|\*\*\*|Error|error:' "build/logs/$stage.log" | tail -n 20
+  [ $status -eq 0 ] || grep -E '\*\*\*(Failed|Timeout|Exception)|^FAILED:|error:|Failure$' "build/logs/$stage.log" | tail -n 20
 done
 printf '%-8s %4d s\n' "all" $((SECONDS - started))
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
