@@ -5,9 +5,11 @@
 # reproducible builds map both folders away (-ffile-prefix-map), always to the same names,
 # so those options are left out of the hash too. The tests' paths into the build and the
 # checkout are in small sources of each build's own (tests/test_paths.cmake), the only
-# ones compiled anew. Sets ccache_found when there is a ccache.
+# ones compiled anew. CMake takes the launcher from the environment when it first
+# configures a build folder. Sets ccache_found when there is a ccache.
 ccache_found=""
 if command -v ccache >/dev/null; then
   ccache_found=1
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true CCACHE_IGNOREOPTIONS='-ffile-prefix-map=*'
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 fi

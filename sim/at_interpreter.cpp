@@ -14,6 +14,7 @@ constexpr std::size_t MaxCommandLength = 64;
 constexpr const char* OkAnswer = "\r\nOK\r\n";
 constexpr const char* ModelAnswer = "\r\nKT90RX PHS DATA ADAPTER\r\n\r\nOK\r\n";
 constexpr const char* WrongModelAnswer = "\r\nXY-100 DATA CARD\r\n\r\nOK\r\n";
+constexpr const char* InformationLine = "\r\nKT90RX FIRMWARE VER 2.10 2001/03/15\r\n";
 constexpr const char* InformationAnswer = "\r\nKT90RX FIRMWARE VER 2.10 2001/03/15\r\n\r\nOK\r\n";
 constexpr const char* ErrorAnswer = "\r\nERROR\r\n";
 
@@ -32,6 +33,10 @@ const char* Identify() {
     EmitText(WrongModelAnswer);
     return "wrong model";
   }
+  if (!Adapter.options.modelLine.empty()) {
+    EmitText(("\r\n" + Adapter.options.modelLine + "\r\n" + OkAnswer).c_str());
+    return "model line as given";
+  }
   EmitText(ModelAnswer);
   return "model";
 }
@@ -49,6 +54,10 @@ const char* Information() {
 const char* FinalCheck() {
   Log.finalCheckReceived = true;
   if (Adapter.options.noFinalCheck || Adapter.options.noAnswer) return "none";
+  if (Adapter.options.finalCheckOneAnswer) {
+    EmitText(InformationLine);
+    return "information line alone";
+  }
   EmitText(InformationAnswer);
   Log.finalCheckAnswered = true;
   return "information";

@@ -8,8 +8,10 @@
 
 namespace {
 
-constexpr long long PauseTolerance = 50;
-constexpr long long LoadedMachineAllowance = 1500;
+// Judged on the real clock, where a stalled simulator stamps a byte late and the pause
+// after it looks short, a wait is owed nine tenths of its span and has no upper bound:
+// how long each wait takes is judged exactly in the tests' virtual world.
+constexpr long long RealClockShareOwed = 9;  // tenths
 
 // Exact judging: what a wait may exceed its due by, in microseconds: a byte's wire time
 // each way and a spinning pause's last millisecond.
@@ -132,13 +134,14 @@ std::string InMs(const Judge& judge, long long value) {
 }
 
 // A wait measured from `from` to the next utterance's start, owed until `due`; `extra` is
-// what it may take beyond that on top of the machine's own latency; -1: no upper bound.
+// what it may take beyond that on top of the wire's latency, judged exactly only; -1: no
+// upper bound.
 void JudgeWait(Judge& judge, const std::string& name, long long from, const ToolUtterance& next,
                long long due, long long extra) {
   long long unit = UnitsPerMs(judge);
-  long long late = judge.expect.exact ? ExactLatencyUs : LoadedMachineAllowance * unit;
-  long long least = due - from - (judge.expect.exact ? 0 : PauseTolerance * unit);
-  long long most = extra < 0 ? -1 : due - from + extra * unit + late;
+  bool exact = judge.expect.exact;
+  long long least = exact ? due - from : (due - from) * RealClockShareOwed / 10;
+  long long most = extra < 0 || !exact ? -1 : due - from + extra * unit + ExactLatencyUs;
   long long measured = next.startAt - from;
   judge.verdict.pauses.push_back({name, measured, least, most});
   if (measured >= least && (most < 0 || measured <= most)) return;

@@ -35,6 +35,7 @@ constexpr FlagOption Flags[] = {
     {"--nul-prompts", &SimOptions::nulPrompts},
     {"--echo", &SimOptions::echo},
     {"--no-final-check", &SimOptions::noFinalCheck},
+    {"--final-check-one-answer", &SimOptions::finalCheckOneAnswer},
     {"--expect-final-check", &SimOptions::expectFinalCheck},
     {"--help", &SimOptions::help},
     {"--version", &SimOptions::version},
@@ -55,6 +56,7 @@ constexpr TextOption Texts[] = {
     {"--report", &SimOptions::reportFile},
     {"--vanish-on", &SimOptions::vanishOn},
     {"--replay", &SimOptions::replayFile},
+    {"--model-line", &SimOptions::modelLine},
 };
 
 bool ParseNumber(const char* text, const NumberOption& option, long& value, std::string& error) {
@@ -145,6 +147,9 @@ How the adapter behaves (scenarios; they combine where that makes sense):
   --no-info-once        no answer to the first "AATI5"
   --no-info             never answers "AATI5"
   --no-final-check      no answer to "AAT&F&WI5"
+  --final-check-one-answer
+                        "AAT&F&WI5" gets the information line alone, without its OK
+  --model-line TEXT     "AATI2" answers TEXT as the model line
   --loader-active       starts inside the flash loader at 38400 bps: the first line
                         received is answered with the erase question
   --silent-loader       "AAT*VER2" enters the loader, which never prompts

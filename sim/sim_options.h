@@ -10,6 +10,7 @@ struct SimOptions {
   std::string reportFile;
   std::string vanishOn;
   std::string replayFile;
+  std::string modelLine;  // the model line "AATI2" answers instead of the adapter's own
   long timeoutSeconds = 900;
   bool fast = false;
   bool wrongModel = false;
@@ -22,6 +23,7 @@ struct SimOptions {
   bool nulPrompts = false;
   bool echo = false;
   bool noFinalCheck = false;
+  bool finalCheckOneAnswer = false;
   bool expectFinalCheck = false;
   long chatterBytes = 0;
   long hangupAfterLines = 0;

@@ -64,9 +64,7 @@ if(NOT KT90_SANITIZE)
   add_executable(downloader_abort_test downloader_abort_test.cpp downloader_process.cpp)
   target_link_libraries(downloader_abort_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
   add_dependencies(downloader_abort_test kt90rx-downloader uart_driver_model)
-  # The queue's depth is read from the simulator's side, which a simulator kept from the
-  # cores sees deeper: alone.
-  gtest_discover_tests(downloader_abort_test PROPERTIES ${KT90_ALONE})
+  gtest_discover_tests(downloader_abort_test)
 endif()
 
 # No file includes a header from a layer above its own (ui, serial, upload, app).
@@ -109,6 +107,6 @@ foreach(_view IN ITEMS Upload Station)
       add_test(NAME ${_view}Screen.${_name}
         COMMAND sh -c "echo 'SKIPPED: no /usr/bin/python3 to run python3-pyte'; exit 77")
     endif()
-    set_tests_properties(${_view}Screen.${_name} PROPERTIES SKIP_RETURN_CODE 77 ${KT90_SPINS})
+    set_tests_properties(${_view}Screen.${_name} PROPERTIES SKIP_RETURN_CODE 77)
   endforeach()
 endforeach()

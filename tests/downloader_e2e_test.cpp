@@ -13,6 +13,7 @@
 #include "sim_process.h"
 #include "test_paths.h"
 #include "texts.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -117,16 +118,27 @@ TEST(DownloaderOnRealDrivers, OpeningALineWithoutCarrierDoesNotWait) {
   EXPECT_EQ(Listed(UnexplainedProblems(sim.report, EndedEarly)), "") << sim.report;
 }
 
+// "n" answers the question No, and so does Enter alone, the answer in capitals: the trace
+// holds the answer the program took, which an upload that ends while the question waits
+// would never record.
 TEST(DownloaderOnTerminal, EscAnsweredNoLetsTheUploadComplete) {
-  SimProcess sim;
-  ASSERT_TRUE(StartSim(sim, {"--expect-final-check"}));
-  const char* const prompts[] = {text::Uploading, "[y/N]"};
-  const char* const keys[] = {"\x1b", "n"};
-  DownloaderRun run = RunDownloaderOnTerminal(sim.slavePath, prompts, keys, 2);
-  ASSERT_TRUE(StopSim(sim));
-  EXPECT_EQ(run.exitStatus, 0) << run.output;
-  EXPECT_NE(run.output.find(text::Completed), std::string::npos) << run.output;
-  EXPECT_EQ(ReportField(sim.report, "ok"), "true") << sim.report;
+  for (const char* no : {"n", "\r"}) {
+    SimProcess sim;
+    ASSERT_TRUE(StartSim(sim, {"--expect-final-check"}));
+    const std::string trace = "/tmp/kt90-e2e-" + std::to_string(::getpid()) + "-no.trace";
+    const char* const prompts[] = {text::Uploading, "[y/N]"};
+    const char* const keys[] = {"\x1b", no};
+    DownloaderRun run = RunDownloaderOnTerminal(sim.slavePath, DownloaderArguments({"--trace", trace}),
+                                                prompts, keys, 2);
+    ASSERT_TRUE(StopSim(sim));
+    std::string traced = ReadWholeFile(trace);
+    ::unlink(trace.c_str());
+    const char* key = no[0] == 'n' ? "n" : "Enter";
+    EXPECT_EQ(run.exitStatus, 0) << key << "\n" << run.output;
+    EXPECT_NE(traced.find(" answer no"), std::string::npos) << key << " taken as No\n" << traced;
+    EXPECT_NE(run.output.find(text::Completed), std::string::npos) << run.output;
+    EXPECT_EQ(ReportField(sim.report, "ok"), "true") << sim.report;
+  }
 }
 
 TEST(DownloaderCommandLine, UsageErrorsAndPortsThatCannotBeOpened) {

@@ -4,9 +4,7 @@ target_link_libraries(kt90testsupport PUBLIC kt90core)
 
 add_executable(serial_link_test serial_link_test.cpp)
 target_link_libraries(serial_link_test PRIVATE kt90testsupport GTest::gtest_main)
-gtest_discover_tests(serial_link_test TEST_FILTER "-*SideBySide*" PROPERTIES ${KT90_SPINS})
-# The reader keeping up with a fast line judges throughput: alone.
-gtest_discover_tests(serial_link_test TEST_FILTER "*SideBySide*" PROPERTIES ${KT90_ALONE})
+gtest_discover_tests(serial_link_test)
 
 # A model of a real serial driver, preloaded into the program by tests and benchmarks.
 add_library(uart_driver_model SHARED uart_model/uart_driver_model.cpp)
@@ -17,7 +15,7 @@ target_link_options(uart_driver_model PRIVATE -fno-sanitize=all)
 
 add_executable(trace_test trace_test.cpp)
 target_link_libraries(trace_test PRIVATE kt90testsupport GTest::gtest_main)
-gtest_discover_tests(trace_test PROPERTIES ${KT90_SPINS})
+gtest_discover_tests(trace_test)
 
 add_executable(port_names_test port_names_test.cpp ${CMAKE_SOURCE_DIR}/serial/port_names.cpp)
 target_include_directories(port_names_test PRIVATE ${CMAKE_SOURCE_DIR}/serial)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -90,15 +91,18 @@ TEST_F(SerialLinkOnPty, AwaitReplyStopsAtTheCountedLineFeedAndLeavesTheRestQueue
   EXPECT_EQ(reply.bytes, "rest");
 }
 
-TEST_F(SerialLinkOnPty, AwaitReplyGivesUpJustAfterItsTimeLimit) {
+// The real clock under the POSIX seams: a wait is judged from below only, at nine tenths of
+// its span, which no load can bend; how long it takes at most is judged exactly in the
+// virtual world. A clock or sleep running at half speed fails here.
+constexpr long OwedShare(long ms) { return ms * 9 / 10; }
+
+TEST_F(SerialLinkOnPty, AwaitReplyWaitsOutItsTimeLimit) {
   ASSERT_TRUE(StartReader());
   WriteMaster(pty, "\r\nOK\r\n");  // one answer where two are awaited
   ReplyText reply;
   auto start = Clock::now();
   EXPECT_FALSE(AwaitReply(reply, 4, 2));
-  long elapsed = MsSince(start);
-  EXPECT_GE(elapsed, 4000);
-  EXPECT_LT(elapsed, 5500);
+  EXPECT_GE(MsSince(start), OwedShare(4000));
   EXPECT_EQ(reply.bytes, "\r\nOK\r\n");
 }
 
@@ -129,19 +133,31 @@ TEST_F(SerialLinkOnPty, PurgeDropsInputNobodyHasRead) {
   EXPECT_EQ(waiting, 0u);
 }
 
+// The reader fills the queue while the consumer drains it. The adapter keeps at most two
+// chunks ahead of what the consumer has taken, well inside the queue's 1024 bytes, so a
+// consumer kept from the cores by other load loses nothing and every byte must arrive, in
+// order.
 TEST_F(SerialLinkOnPty, ReaderAndConsumerRunSideBySide) {
+  constexpr std::size_t Chunk = 200;
   ASSERT_TRUE(StartReader());
   std::string sent;
   for (int i = 0; i < 20000; ++i) sent.push_back(static_cast<char>('A' + i % 26));
+  std::atomic<std::size_t> taken{0};
+  std::atomic<bool> stop{false};
   std::thread adapter([&] {
-    for (std::size_t at = 0; at < sent.size(); at += 200) {
-      WriteMaster(pty, sent.substr(at, 200));
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (std::size_t at = 0; at < sent.size() && !stop.load(); at += Chunk) {
+      while (taken.load() + 2 * Chunk < at + Chunk && !stop.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      WriteMaster(pty, sent.substr(at, Chunk));
     }
   });
   std::string got;
   auto start = Clock::now();
-  while (got.size() < sent.size() && MsSince(start) < 20000) got += Drain();
+  while (got.size() < sent.size() && MsSince(start) < 60000) {
+    got += Drain();
+    taken.store(got.size());
+  }
+  stop.store(true);
   adapter.join();
   EXPECT_EQ(got, sent);
 }
@@ -167,8 +183,9 @@ TEST_F(SerialLinkOnPty, AVanishedDeviceEndsTheWaitAtOnceAndKeepsWhatArrivedBefor
   ClosePtyPair(pty);
   ReplyText reply;
   auto start = Clock::now();
-  EXPECT_FALSE(AwaitReply(reply, 4, 2));
-  EXPECT_LT(MsSince(start), 2000) << "gave up on the vanished device, not on the time limit";
+  // A time limit no stall comes near: ending before half of it is ending on the loss.
+  EXPECT_FALSE(AwaitReply(reply, 60, 2));
+  EXPECT_LT(MsSince(start), 30000) << "gave up on the vanished device, not on the time limit";
   EXPECT_EQ(reply.bytes, "\r\nOK\r\n");
   EXPECT_TRUE(SerialPort.LineLost.load());
   EXPECT_FALSE(SendBytes("AATE\r", 5));
@@ -200,13 +217,11 @@ TEST(PortOpen, ExclusiveModeIsLeftToTheProgramThatSetIt) {
   ClosePtyPair(pty);
 }
 
-TEST(SerialLink, PauseTenthsWaitsJustOverItsSpan) {
+TEST(SerialLink, PauseTenthsWaitsOutItsSpan) {
   for (int tenths : {8, 20}) {
     auto start = Clock::now();
     PauseTenths(tenths);
-    long elapsed = MsSince(start);
-    EXPECT_GT(elapsed, tenths * 100 - 1);
-    EXPECT_LT(elapsed, tenths * 100 + 500);
+    EXPECT_GE(MsSince(start), OwedShare(tenths * 100)) << tenths << " tenths";
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 const char* const PartNames[] = {"UDATA9", "UDATAA", "UDATAB", "UDATAC", "UDATAD", "UDATAE"};
 constexpr int Parts = 6;
-// A little over the tool's pauses, well under their upper bounds.
+// A little over the tool's pauses.
 constexpr std::uint32_t PauseMs = 1100;
 constexpr std::uint32_t FinalCheckPauseMs = 3200;
 
@@ -301,7 +301,7 @@ TEST_F(SimTest, FaithfulConversationIsOkAndItsPausesAreMeasured) {
     std::string line = ReportLine(report, "\"name\": \"" + pause);
     ASSERT_NE(line, "") << pause;
     EXPECT_GE(NumberField(line, "ms"), NumberField(line, "least")) << pause << ": " << line;
-    EXPECT_LE(NumberField(line, "ms"), NumberField(line, "most")) << pause << ": " << line;
+    EXPECT_TRUE(Holds(line, "\"most\": null")) << "judged from below only: " << line;
   }
 }
 

@@ -1,8 +1,7 @@
 # The conversation in the virtual world (tests/virtual/): the core's rules built over the
 # world's twins of the OS seams, the simulator's adapter in process. Nothing waits for
-# real, so their verdicts are exact whatever else runs; but each keeps a core busy while
-# it runs, which real-time cases beside them would feel: the test command runs them
-# apart, in its background lane (label virtual).
+# real, so their verdicts are exact whatever else runs (label virtual: ctest -L virtual
+# runs them alone).
 set(KT90_VIRTUAL PROPERTIES LABELS virtual)
 include(${CMAKE_CURRENT_SOURCE_DIR}/virtual/library.cmake)
 
@@ -62,4 +61,13 @@ target_include_directories(conversation_twins_test PRIVATE ${CMAKE_CURRENT_SOURC
 target_link_libraries(conversation_twins_test PRIVATE kt90virtualcore kt90simprocess
   GTest::gtest_main util)
 add_dependencies(conversation_twins_test kt90rx-downloader)
-gtest_discover_tests(conversation_twins_test PROPERTIES ${KT90_SPINS})
+gtest_discover_tests(conversation_twins_test)
+
+# What the version-up makes of the adapter's answers, the port it leaves, the probe's
+# time-out; what the user is shown and when.
+foreach(suite virtual_answers_test virtual_shown_test)
+  add_executable(${suite} virtual/${suite}.cpp)
+  target_include_directories(${suite} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${suite} PRIVATE kt90virtualcore GTest::gtest_main)
+  gtest_discover_tests(${suite} ${KT90_VIRTUAL})
+endforeach()

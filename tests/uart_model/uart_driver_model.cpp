@@ -40,6 +40,8 @@ using Nanoseconds = std::chrono::nanoseconds;
 constexpr Nanoseconds Tick = std::chrono::milliseconds(4);
 constexpr Nanoseconds Slice = std::chrono::milliseconds(1);
 constexpr std::size_t QueueCapacity = 4096;
+// How far the feeder may be behind the wire before it counts as kept from the cores.
+constexpr Nanoseconds FeederStallAllowance = std::chrono::milliseconds(20);
 // A driver's closing wait gives up after this long (the kernel's default closing_wait).
 constexpr auto ClosingWait = std::chrono::seconds(30);
 
@@ -56,6 +58,11 @@ struct ModelPort {
   std::atomic<long> drains{0};
   std::atomic<long> speedChangeDrains{0};
   std::size_t queuedMax = 0;
+  // When the slice on the wire leaves it; a feeder kept from the cores falls behind it.
+  Clock::time_point wireFreeAt{};
+  // The deepest queue a write made while the feeder had fallen behind the wire: the
+  // program then goes on after its own wait, as it does when flow control holds the line.
+  std::size_t queuedMaxBehind = 0;
 };
 
 // Never destroyed: the feeder thread still waits on it while the process exits.
@@ -100,6 +107,7 @@ void Feed() {
     }
     std::size_t count = std::min(Port.queue.size(), SliceBytes(Port.bps));
     wireFreeAt += WireTime(count, Port.bps);
+    Port.wireFreeAt = wireFreeAt;
     hold.unlock();
     std::this_thread::sleep_until(wireFreeAt);
     hold.lock();
@@ -184,8 +192,10 @@ ssize_t Queue(int fd, const void* bytes, size_t count) {
     room = QueueCapacity - Port.queue.size();
   }
   std::size_t taken = std::min(room, count);
+  bool behind = !Port.queue.empty() && Clock::now() > Port.wireFreeAt + FeederStallAllowance;
   Port.queue.insert(Port.queue.end(), from, from + taken);
-  Port.queuedMax = std::max(Port.queuedMax, Port.queue.size());
+  std::size_t& deepest = behind ? Port.queuedMaxBehind : Port.queuedMax;
+  deepest = std::max(deepest, Port.queue.size());
   Port.writes += 1;
   Port.bytes += static_cast<long>(taken);
   Port.changed.notify_all();
@@ -203,9 +213,11 @@ __attribute__((destructor)) void WriteCounts() {
   if (file == nullptr) return;
   std::FILE* out = std::fopen(file, "w");
   if (out == nullptr) return;
-  std::fprintf(out, "writes %ld\nbytes %ld\ndrains %ld\nspeed-change drains %ld\nqueued-max %zu\n",
+  std::fprintf(out,
+               "writes %ld\nbytes %ld\ndrains %ld\nspeed-change drains %ld\nqueued-max %zu\n"
+               "queued-max-behind %zu\n",
                Port.writes.load(), Port.bytes.load(), Port.drains.load(),
-               Port.speedChangeDrains.load(), Port.queuedMax);
+               Port.speedChangeDrains.load(), Port.queuedMax, Port.queuedMaxBehind);
   std::fclose(out);
 }
 

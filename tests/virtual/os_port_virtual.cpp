@@ -105,6 +105,7 @@ bool OsRead(OsPortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::
   got = 0;
   if (!IsOpenVirtualPort(handle)) return false;
   count = ReadLength(std::min(count, static_cast<std::uint32_t>(VirtualLine.input.size())));
+  if (count > 0) VirtualLine.purgedSinceRead = false;
   while (got < count && !VirtualLine.input.empty()) {
     bytes[got++] = VirtualLine.input.front();
     VirtualLine.input.pop_front();
@@ -121,6 +122,7 @@ bool OsWrite(OsPortHandle handle, const std::uint8_t* bytes, std::uint32_t count
   if (VirtualLine.hungUp) return false;
   VirtualLine.output.insert(VirtualLine.output.end(), bytes, bytes + count);
   NoteHandedOver(handle, count);
+  ++VirtualLine.writes;
   VirtualLine.backlogMax = std::max(VirtualLine.backlogMax, BytesOnTheirWay());
   StartSending();
   return true;
@@ -139,7 +141,9 @@ bool OsLineLost(OsPortHandle handle) {
 
 void OsPurgeInput(OsPortHandle handle) {
   world::Hold hold;
-  if (IsOpenVirtualPort(handle)) VirtualLine.input.clear();
+  if (!IsOpenVirtualPort(handle)) return;
+  VirtualLine.input.clear();
+  VirtualLine.purgedSinceRead = true;
 }
 
 void OsClosePort(OsPortHandle handle) {
@@ -147,4 +151,8 @@ void OsClosePort(OsPortHandle handle) {
   if (!IsOpenVirtualPort(handle)) return;
   ForgetWire(handle);
   VirtualLine.open = false;
+  ++VirtualLine.closes;
+  VirtualLine.closedAtNs = world::Now();
+  if (VirtualLine.purgedSinceRead) ++VirtualLine.closesAfterPurge;
+  VirtualLine.purgedSinceRead = false;
 }

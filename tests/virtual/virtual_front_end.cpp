@@ -5,6 +5,7 @@
 #include "serial_link.h"
 #include "upload_engine.h"
 #include "upload_window.h"
+#include "virtual_line.h"
 #include "world.h"
 
 FrontEndRecord FrontEnd;
@@ -86,6 +87,7 @@ void StartFrontEnd(const FrontEndScript& script, const std::string& port) {
 void ShowStatus(const char* text) {
   world::Hold hold;
   FrontEnd.statuses.push_back(text);
+  FrontEnd.statusAtNs.push_back(world::Now());
 }
 
 std::string BoxText(const char* caption, const char* text) {
@@ -100,6 +102,7 @@ void ShowMessage(const char* text, const char* caption) {
 void DisableVersionUp() {
   world::Hold hold;
   FrontEnd.versionUpDisabled = true;
+  FrontEnd.versionUpDisabledAtNs = world::Now();
 }
 
 bool SelectedPortName(std::string& name) {
@@ -152,6 +155,7 @@ void UploadPause(std::uint32_t milliseconds) {
 bool AskAbortUpload() {
   world::Hold hold;
   ++FrontEnd.questions;
+  FrontEnd.writesAtAnswer = VirtualLine.writes;
   return FrontEnd.script.answerYes;
 }
 
@@ -164,6 +168,7 @@ void ShowUploadStatus(const char* text) {
   world::Hold hold;
   FrontEnd.uploadStatus = text;
   FrontEnd.uploadStatuses.push_back(text);
+  FrontEnd.uploadStatusAtNs.push_back(world::Now());
 }
 
 void StepPartBar() {
@@ -189,4 +194,5 @@ void StepOverallBar() {
 void ShowByteCounter(const char* text) {
   world::Hold hold;
   FrontEnd.counter = text;
+  FrontEnd.counters.push_back(text);
 }

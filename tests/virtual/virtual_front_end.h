@@ -30,9 +30,12 @@ struct FrontEndRecord {
   FrontEndScript script;
   std::string selectedPort;
   std::vector<std::string> statuses;
+  std::vector<std::int64_t> statusAtNs;  // when each status was shown
   std::vector<std::string> messages;  // "caption|text", main and upload window alike
   int questions = 0;
   bool versionUpDisabled = false;
+  std::int64_t versionUpDisabledAtNs = -1;
+  long writesAtAnswer = -1;  // the tool's writes when the abort question was answered
   // The upload window.
   bool windowOpen = false;
   std::int64_t windowOpenedAtNs = -1;
@@ -46,8 +49,10 @@ struct FrontEndRecord {
   std::vector<int> overallAtReset;      // the overall bar when each part bar was reset
   std::vector<int> partStepsPerImage;   // the part bar's steps before each reset
   std::vector<std::string> uploadStatuses;
+  std::vector<std::int64_t> uploadStatusAtNs;
   std::string uploadStatus;
   std::string counter;
+  std::vector<std::string> counters;  // every text the counter showed, in order
 };
 
 extern FrontEndRecord FrontEnd;

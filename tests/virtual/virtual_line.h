@@ -43,6 +43,13 @@ struct VirtualLineRecord {
   bool hungUp = false;
   // The most bytes the tool had handed over that the adapter had not received.
   std::size_t backlogMax = 0;
+  long writes = 0;  // the tool's writes handed to the driver
+  // Closes of the tool's port, and those that came after its input was purged with
+  // nothing read since.
+  int closes = 0;
+  std::int64_t closedAtNs = -1;  // the last close
+  int closesAfterPurge = 0;
+  bool purgedSinceRead = false;
   HostQuirks host;
   std::mt19937_64 hostDice;
 };

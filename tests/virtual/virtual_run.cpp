@@ -103,6 +103,8 @@ bool StatusShown(const std::vector<std::string>& statuses, const char* text) {
 
 }  // namespace
 
+constexpr world::Ns ClickAtNs = world::NsPerMs / 2;
+
 VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
                                const FrontEndScript& script, const WaitBend& bend,
                                std::uint64_t worldSeed, const std::string& trace,
@@ -121,7 +123,12 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
       [&run, &trace] {
         std::string error;
         if (!trace.empty() && !TraceOpen(trace.c_str(), error)) run.problems.push_back(error);
+        // The user clicks between two ticks of the millisecond counter: a pause counted
+        // in whole ticks that stops a tick early is then short by a fraction of one.
+        world::Park(ClickAtNs, world::WakeOn::Time, "the user's click");
         VersionUpCommand();
+        run.portOpenAfterCommand = SerialPort.PortOpen || VirtualLine.open;
+        run.readerRunningAfterCommand = SerialPort.ReaderRunning.load();
         QuitCommand();
         if (!trace.empty() && !TraceClose(error)) run.problems.push_back(error);
         run.endedAtS = static_cast<double>(world::Now()) / 1e9;
@@ -146,6 +153,11 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
   run.sleeps = VirtualClock.sleeps;
   run.portOpenedAtNs = VirtualLine.openedAtUs * 1000;
   run.backlogMax = VirtualLine.backlogMax;
+  run.writes = VirtualLine.writes;
+  run.toolSaid = Talk.tool;
+  run.adapterSaid = Talk.adapter;
+  run.closes = VirtualLine.closes;
+  run.closesAfterPurge = VirtualLine.closesAfterPurge;
   run.imageLines = Log.imageLines;
   run.loaderEntries = Log.loaderEntries;
   for (const CommandEntry& command : Log.commands) run.identifies += command.text == "AATI2";
@@ -223,6 +235,8 @@ VirtualProbe RunVirtualProbe(const std::vector<std::string>& adapter, const Wait
   world::Run("UI thread",
              [&probe] { probe.verdict = VerdictText(ProbePorts({VirtualDevice}).front()); });
   probe.sleeps = VirtualClock.sleeps;
+  probe.portOpenedAtNs = VirtualLine.openedAtUs * 1000;
+  probe.closedAtNs = VirtualLine.closedAtNs;
   FlushStray(Adapter.mode == AdapterMode::Commands ? "at" : "loader", Adapter.speed, "unfinished");
   FinishHearing();
   ConversationExpectations expect = ThisRunsExpectations();

@@ -35,6 +35,15 @@ struct VirtualRun {
   int identifies = 0;  // "AATI2" commands the adapter took
   bool finalCheckReceived = false;
   bool completed = false;  // the completion text was shown
+  // When the version-up command returned, before the program's quit.
+  bool portOpenAfterCommand = false;
+  bool readerRunningAfterCommand = false;
+  long writes = 0;  // the tool's writes to its port
+  // Both sides' utterances as the adapter logged them, times in microseconds.
+  std::vector<ToolUtterance> toolSaid;
+  std::vector<AdapterUtterance> adapterSaid;
+  int closes = 0;   // closes of its port, and those right after its input was purged
+  int closesAfterPurge = 0;
   double endedAtS = 0;     // virtual seconds the run took
 };
 
@@ -69,6 +78,8 @@ struct VirtualProbe {
   std::vector<PauseMeasure> pauses;
   std::vector<std::string> commands;
   std::vector<std::uint32_t> sleeps;  // every sleep asked for, in order, in ms
+  std::int64_t portOpenedAtNs = -1;
+  std::int64_t closedAtNs = -1;  // when the probe, its verdict made, closed the port
 };
 
 VirtualProbe RunVirtualProbe(const std::vector<std::string>& adapter, const WaitBend& bend = {});
