@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr std::int64_t UsPerMs = 1000;
+// The adapter's clock in the world counts microseconds.
+constexpr std::int64_t NsPerUs = 1000;
 
 // When `text` was shown, or -1.
 std::int64_t ShownAt(const std::vector<std::string>& texts, const std::vector<std::int64_t>& at,
@@ -32,7 +33,7 @@ TEST(VirtualShown, TheCompletionTextComesOneHundredMillisecondsAfterTheFinalAnsw
   VirtualRun run = RunVirtualVersionUp({"--expect-final-check"});
   ASSERT_TRUE(run.completed);
   ASSERT_FALSE(run.adapterSaid.empty());
-  std::int64_t answered = run.adapterSaid.back().sentMs * UsPerMs + CommandByteNs;
+  std::int64_t answered = run.adapterSaid.back().sentAt * NsPerUs + CommandByteNs;
   std::int64_t shown =
       ShownAt(run.frontEnd.statuses, run.frontEnd.statusAtNs, text::Completed) - answered;
   EXPECT_GE(shown, 100 * world::NsPerMs);
@@ -50,7 +51,7 @@ TEST(VirtualShown, TheEraseStatusComesAfterItsPause) {
   ASSERT_NE(answer, run.toolSaid.end());
   std::int64_t shown =
       ShownAt(run.frontEnd.uploadStatuses, run.frontEnd.uploadStatusAtNs, text::Erasing) -
-      answer->endMs * UsPerMs;
+      answer->endAt * NsPerUs;
   EXPECT_GT(shown, 998 * world::NsPerMs);
   EXPECT_LE(shown, 1000 * world::NsPerMs);
 }
