@@ -14,11 +14,11 @@ usage: station_screen_test.py --list
        station_screen_test.py CASE --downloader P --sim P --firmware-dir D
 Exit status: 0 passed, 1 failed, 77 skipped (no pyte for this Python)."""
 
-import argparse
 import re
 import sys
 import typing
 
+from case_runner import run_cases
 from simulator import Simulator, program_env
 
 ESC, CTRL_C = b"\x1b", b"\x03"
@@ -155,32 +155,5 @@ def run_case(name, args):
             sim.remove()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", nargs="?", choices=sorted(CASES))
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("--downloader")
-    parser.add_argument("--sim")
-    parser.add_argument("--firmware-dir")
-    args = parser.parse_args()
-    if args.list:
-        for name, case in CASES.items():
-            print(name, "whole" if case.whole else "short")
-        return 0
-    try:
-        import pyte  # noqa: F401
-    except ImportError:
-        print(f"SKIPPED: {sys.executable} has no pyte (Debian's python3-pyte; "
-              "bash scripts/setup.sh tests installs it)")
-        return 77
-    try:
-        run_case(args.case, args)
-    except AssertionError as failure:
-        print(f"FAILED {args.case}: {failure}")
-        return 1
-    print(f"passed {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(CASES, run_case))
