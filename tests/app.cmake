@@ -77,10 +77,14 @@ add_test(NAME time_seams
 
 # The terminal program's upload and its station as a person sees them: their output
 # rendered by a terminal emulator, Debian's python3-pyte, which only the system's Python
-# sees (the one on PATH may be another). The cases are each script's own (--list); those
-# that run a whole version-up are left out of the sanitizer builds, as kt90_program_cases
-# does. Without pyte a case is skipped (77) and says why.
+# sees (the one on PATH may be another). The cases are each script's own (--list); without
+# pyte a case is skipped (77) and says why. What the screen shows is the same in every
+# build, and the sanitizers see the terminal's code in the key and abort cases, so the
+# sanitizer builds leave these out: each runs the program as a session of its own on its
+# pseudo-terminal, and there, on two cores beside a busy process, its spinning waits kept
+# the simulators of the cases beside it from the cores until they timed out.
 find_program(KT90_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT KT90_SANITIZE)
 foreach(_view IN ITEMS Upload Station)
   string(TOLOWER ${_view} _screen_script)
   set(_screen_test "${CMAKE_CURRENT_SOURCE_DIR}/screen/${_screen_script}_screen_test.py")
@@ -88,14 +92,8 @@ foreach(_view IN ITEMS Upload Station)
   execute_process(COMMAND "${Python3_EXECUTABLE}" "${_screen_test}" --list
                   OUTPUT_VARIABLE _screen_cases COMMAND_ERROR_IS_FATAL ANY)
   string(REPLACE "\n" ";" _screen_cases "${_screen_cases}")
-  foreach(_screen_case IN LISTS _screen_cases)
-    if(NOT _screen_case)
-      continue()
-    endif()
-    separate_arguments(_screen_case)
-    list(GET _screen_case 0 _name)
-    list(GET _screen_case 1 _length)
-    if(_length STREQUAL "whole" AND KT90_SANITIZE)
+  foreach(_name IN LISTS _screen_cases)
+    if(NOT _name)
       continue()
     endif()
     if(KT90_SYSTEM_PYTHON)
@@ -110,3 +108,4 @@ foreach(_view IN ITEMS Upload Station)
     set_tests_properties(${_view}Screen.${_name} PROPERTIES SKIP_RETURN_CODE 77)
   endforeach()
 endforeach()
+endif()

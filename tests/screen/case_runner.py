@@ -1,6 +1,5 @@
-"""The command line every screen script shares: `--list` names its cases for CMake (each
-"whole" when it runs a whole version-up, which the sanitizer builds leave out), and a case
-named runs once, exit 0 when it passed, 1 when it failed, 77 (skipped) without pyte."""
+"""The command line every screen script shares: `--list` names its cases for CMake, and a
+case named runs once, exit 0 when it passed, 1 when it failed, 77 (skipped) without pyte."""
 
 import argparse
 import sys
@@ -15,8 +14,8 @@ def run_cases(cases, run_case):
     parser.add_argument("--firmware-dir")
     args = parser.parse_args()
     if args.list:
-        for name, case in cases.items():
-            print(name, "whole" if case.whole else "short")
+        for name in cases:
+            print(name)
         return 0
     try:
         import pyte  # noqa: F401
