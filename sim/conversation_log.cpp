@@ -23,7 +23,7 @@ void EndUtterance(bool byReturn, bool answer, AdapterTime at) {
   if (Talk.heardStartAt < 0) return;
   if (Room()) {
     Talk.tool.push_back({Talk.heard, Talk.heardSpeed, Talk.heardMixed, byReturn, answer,
-                         Talk.heardStartAt, at, Talk.sentBeforeHeard});
+                         Talk.heardStartAt, at, Talk.lastCameAfter, Talk.sentBeforeHeard});
     Talk.order.push_back({true, static_cast<int>(Talk.tool.size() - 1)});
   }
   Talk.heard.clear();
@@ -41,12 +41,15 @@ void HearByte(unsigned char byte, unsigned speed, AdapterTime at) {
   }
   if (speed != Talk.heardSpeed) Talk.heardMixed = true;
   Talk.lastHeardAt = at;
+  Talk.lastCameAfter = Talk.quietAt >= 0 ? std::min(Talk.quietAt, at) : at;
   if (byte == CarriageReturn) {
     EndUtterance(true, false, at);
     return;
   }
   if (Talk.heard.size() < MaxUtteranceText) Talk.heard.push_back(static_cast<char>(byte));
 }
+
+void NoteLineQuiet(AdapterTime at) { Talk.quietAt = at; }
 
 void HeardAnswer() { EndUtterance(false, true, Talk.lastHeardAt); }
 

@@ -18,6 +18,9 @@ struct ToolUtterance {
   bool takenAsAnswer = false;
   AdapterTime startAt = 0;  // its first byte reached the adapter
   AdapterTime endAt = 0;    // its last byte
+  // Its last byte reached the line no earlier than this: a simulator held up finds bytes
+  // that came while it was away, so endAt is when it read them, and they may be older.
+  AdapterTime endCameAfter = 0;
   int saidBefore = -1;      // the newest adapter utterance wholly sent when its first byte came
 };
 
@@ -42,6 +45,8 @@ struct ConversationLog {
   bool heardMixed = false;
   AdapterTime heardStartAt = -1;
   AdapterTime lastHeardAt = 0;
+  AdapterTime lastCameAfter = 0;
+  AdapterTime quietAt = -1;  // the line was last seen empty then; -1: bytes come as heard
   int sentBeforeHeard = -1;
   int newestSent = -1;
   bool overflowed = false;  // more than the log keeps; the rules then say so
@@ -51,6 +56,8 @@ extern ConversationLog Talk;
 
 // Every byte the tool sent, at the speed it came at.
 void HearByte(unsigned char byte, unsigned speed, AdapterTime at);
+// Nothing was waiting on the line at `at`: bytes heard after it came after it.
+void NoteLineQuiet(AdapterTime at);
 // The byte just heard was taken by the loader as its answer: it ends an utterance.
 void HeardAnswer();
 // The adapter queued an utterance; returns its number, for NoteSaidSent.

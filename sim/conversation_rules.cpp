@@ -135,14 +135,16 @@ std::string InMs(const Judge& judge, long long value) {
 
 // A wait measured from `from` to the next utterance's start, owed until `due`; `extra` is
 // what it may take beyond that on top of the wire's latency, judged exactly only; -1: no
-// upper bound.
-void JudgeWait(Judge& judge, const std::string& name, long long from, const ToolUtterance& next,
-               long long due, long long extra) {
+// upper bound. `unseen`: how long before `from` the bytes may have come. On the real clock
+// the wait is measured as the longest it can have been, so that a simulator held up while
+// the tool paused cannot make the pause look short.
+void JudgeWait(Judge& judge, const std::string& name, long long from, long long unseen,
+               const ToolUtterance& next, long long due, long long extra) {
   long long unit = UnitsPerMs(judge);
   bool exact = judge.expect.exact;
   long long least = exact ? due - from : (due - from) * RealClockShareOwed / 10;
   long long most = extra < 0 || !exact ? -1 : due - from + extra * unit + ExactLatencyUs;
-  long long measured = next.startAt - from;
+  long long measured = next.startAt - from + (exact ? 0 : unseen);
   judge.verdict.pauses.push_back({name, measured, least, most});
   if (measured >= least && (most < 0 || measured <= most)) return;
   Problem(judge, "pause " + name + ": " + InMs(judge, measured) + " ms, wanted " +
@@ -159,7 +161,8 @@ void MeasurePause(Judge& judge, const std::string& name, const ToolUtterance& ne
   long long sentAt = awaited >= 0 ? judge.talk.adapter[awaited].sentAt : -1;
   if (waits && sentAt >= 0) due = std::max(due, sentAt);
   due += after * UnitsPerMs(judge);
-  JudgeWait(judge, name, last.endAt, next, due, waits && sentAt < 0 ? -1 : allowance);
+  JudgeWait(judge, name, last.endAt, last.endAt - last.endCameAfter, next, due,
+            waits && sentAt < 0 ? -1 : allowance);
 }
 
 // Exact judging only: the waits that start where the adapter cannot see them.
@@ -167,17 +170,17 @@ void MeasureExactWaits(Judge& judge, const std::string& command, const ToolUtter
   if (!judge.expect.exact) return;
   long long unit = UnitsPerMs(judge);
   if (judge.previous < 0 && judge.expect.portOpenedAt >= 0) {
-    JudgeWait(judge, "before the first probe", judge.expect.portOpenedAt, next,
+    JudgeWait(judge, "before the first probe", judge.expect.portOpenedAt, 0, next,
               judge.expect.portOpenedAt + FirstProbePauseMs * unit, 0);
   } else if (judge.previous >= 0 && command == judge.lastCommand &&
              (command == "AATI2" || command == "AATI5") && judge.saidSincePrevious < 0) {
     // A retry after the reply's time-out and the box, which the world answers at once.
     const ToolUtterance& last = Tool(judge, judge.previous);
-    JudgeWait(judge, "before retrying " + command, last.startAt, next,
+    JudgeWait(judge, "before retrying " + command, last.startAt, 0, next,
               last.startAt + ReplyTimeoutMs * unit, 0);
   } else if (command == "AAT&F&WI5" && AllPartsDone(judge) && judge.expect.windowClosedAt >= 0) {
     JudgeWait(judge, "after the upload window closed, before the final check",
-              judge.expect.windowClosedAt, next,
+              judge.expect.windowClosedAt, 0, next,
               judge.expect.windowClosedAt + FinalCheckPauseMs * unit, 0);
   }
 }

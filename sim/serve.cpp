@@ -30,6 +30,9 @@ constexpr std::size_t FastChunk = 4096;
 // the wire must not find a slice's worth more queued than the wire would hold.
 constexpr long long SendSlicesPerSecond = 100;
 constexpr long long ReceiveSlicesPerSecond = 1000;
+// How often an idle simulator looks at the line: each look that finds it empty bounds how
+// early the next bytes can have come, however late the simulator then wakes to read them.
+constexpr std::chrono::milliseconds QuietLook{10};
 
 // When the wire is free again in each direction.
 struct LineClock {
@@ -126,6 +129,7 @@ bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
   unsigned speed = SlaveSpeed(link);
   unsigned char buffer[FastChunk];
   std::size_t slice = SliceBytes(speed, fast, ReceiveSlicesPerSecond);
+  Clock::time_point reading = Clock::now();
   ssize_t count = ::read(link.master, buffer, slice);
   if (count < 0) return errno == EAGAIN || errno == EINTR;
   if (count == 0) return false;
@@ -135,6 +139,7 @@ bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
   for (ssize_t i = 0; i < count && !Adapter.hangupDue; ++i) {
     AdapterReceive(buffer[i], speed, MillisUp(now));
   }
+  if (static_cast<std::size_t>(count) < slice) NoteLineQuiet(Millis(reading));
   if (fast) return true;
   Nanoseconds taken = LineTime(count, speed);
   bool full = static_cast<std::size_t>(count) == slice;
@@ -184,6 +189,10 @@ bool StepLine(const PtyLink& link, short events, LineClock& clock, bool fast) {
   return SendBytes(link, clock, fast);
 }
 
+Nanoseconds WaitLength(const timespec& wait) {
+  return std::chrono::seconds(wait.tv_sec) + Nanoseconds(wait.tv_nsec);
+}
+
 timespec WaitFor(Clock::time_point now, Clock::time_point until) {
   long long ns = std::max<long long>(0, Nanoseconds(until - now).count());
   return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
@@ -195,6 +204,7 @@ Clock::time_point PlanWait(const LineClock& clock, Clock::time_point now, Clock:
   Clock::time_point wakeAt = endAt;
   if (now >= clock.receiveFreeAt) {
     watch.events |= POLLIN;
+    wakeAt = std::min(wakeAt, now + QuietLook);
   } else {
     wakeAt = std::min(wakeAt, clock.receiveFreeAt);
   }
@@ -235,6 +245,8 @@ ServeEnd Serve(const PtyLink& link, const SimOptions& options) {
     timespec wait = WaitFor(now, PlanWait(clock, now, endAt, watch));
     int ready = ::ppoll(&watch, 1, &wait, &WaitMask);
     if (ready < 0 && errno != EINTR) return ServeEnd::LineLost;
+    // Nothing came for the whole wait, which began at `now` at the earliest.
+    if (ready == 0 && (watch.events & POLLIN)) NoteLineQuiet(Millis(now + WaitLength(wait)));
     short events = ready > 0 ? watch.revents : 0;
     if (!StepLine(link, events, clock, options.fast)) return ServeEnd::LineLost;
   }

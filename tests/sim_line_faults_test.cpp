@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "sim_client.h"
@@ -170,6 +171,34 @@ TEST_F(SimTest, DelayedPromptsAndTheTimedAnswers) {
   EXPECT_GE(erase, 200'000) << report;
   EXPECT_LT(erase, 5'000'000) << report;
   EXPECT_EQ(ReportLine(report, "\"prompt\": \"select\""), "") << report;
+}
+
+// On the real clock a pause is judged as the longest it can have been. A select answer
+// given the moment its question comes, right after "Y" to the erase question, is short;
+// one given 1.2 s after that "Y" is not, even from a simulator stopped for all of that time,
+// which reads the "Y" only as it resumes, asks at once and finds the answer waiting.
+TEST_F(SimTest, APauseIsShortOnlyIfNoHoldUpOfTheSimulatorCanExplainIt) {
+  for (bool heldUp : {false, true}) {
+    SCOPED_TRACE(heldUp ? "held up" : "on time");
+    ASSERT_TRUE(LaunchSim(sim, {"--fast"}));
+    ASSERT_TRUE(OpenPort(sim, 115200));
+    ASSERT_TRUE(Holds(Exchange(sim, 115200, "AAT*VER2\r", "Y or N", AnswerMs), "Y or N"));
+    if (heldUp) {
+      ASSERT_EQ(::kill(sim.pid, SIGSTOP), 0);
+    }
+    ASSERT_TRUE(SendText(sim, "Y"));
+    if (heldUp) {
+      ::usleep(1'200'000);
+      ASSERT_EQ(::kill(sim.pid, SIGCONT), 0);
+    }
+    ASSERT_TRUE(Holds(ReceiveUntil(sim, "Y or S ?", AnswerMs), "Y or S ?"));
+    ASSERT_TRUE(SendText(sim, "Y"));
+    ASSERT_TRUE(Holds(ReceiveUntil(sim, "--> Please UPLOAD", AnswerMs), "--> Please UPLOAD"));
+    EXPECT_EQ(TerminateSim(sim), 1);
+    std::string problems = ReportLine(ReadReport(sim), "\"problems\"");
+    EXPECT_EQ(Holds(problems, "pause after the erase answer"), !heldUp) << problems;
+    CleanUpSim(sim);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,15 @@ bool StartSim(SimProcess& sim, const std::vector<std::string>& options, bool fas
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  int started = posix_spawn(&sim.pid, argv[0], &actions, nullptr, argv.data(), environ);
+  // A session of its own: the kernel shares the cores out between sessions first, so in the
+  // test's session, beside every other process of the test and any busy neighbour started
+  // from the same shell, the simulator would get a sliver of a core against each program on
+  // a terminal of its own, which spins through its waits with a whole session's share.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  int started = posix_spawn(&sim.pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return false;
   for (int i = 0; i < 500; ++i) {

@@ -2,6 +2,7 @@
 case named runs once, exit 0 when it passed, 1 when it failed, 77 (skipped) without pyte."""
 
 import argparse
+import os
 import sys
 
 
@@ -23,6 +24,12 @@ def run_cases(cases, run_case):
         print(f"SKIPPED: {sys.executable} has no pyte (Debian's python3-pyte; "
               "bash scripts/setup.sh tests installs it)")
         return 77
+    # The case reads the screen and types on it in real time: in a session of its own it
+    # gets a session's share of the cores, not a sliver of CTest's.
+    try:
+        os.setsid()
+    except OSError:
+        pass
     try:
         run_case(args.case, args)
     except AssertionError as failure:

@@ -17,8 +17,10 @@ class Simulator:
         command = [sim, "--fast", "--slave-file", slave_file, "--report", self.report_path,
                    "--expect-dir", firmware_dir, "--timeout", "300", *options]
         self.complaints = open(os.path.join(self.folder, "stderr"), "w+")
+        # A session of its own, as the program's: the kernel shares the cores out between
+        # sessions first, so in the case's session it would get a sliver of a core.
         self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
-                                        stderr=self.complaints)
+                                        stderr=self.complaints, start_new_session=True)
         until = time.monotonic() + 30
         while not os.path.exists(slave_file):
             if time.monotonic() > until or self.process.poll() is not None:
