@@ -27,6 +27,7 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 
 import checks
 import firmware_scenarios
@@ -368,6 +369,11 @@ def run_scenario(machine, name):
                 s.fail("the main window opens", f"Wine failed before it ({said})")
             else:
                 log(f"  note  Wine failed before the program's first window ({said}): {name} starts once more")
+        except Exception:
+            # A fault of the scenario itself (a name missing from the resources, say) fails
+            # it, and the scenarios after it still run.
+            s.fail("the scenario runs to its end", traceback.format_exc())
+            break
         finally:
             s.abandon()
     log(f"  time  {time.monotonic() - started:.1f} s")
