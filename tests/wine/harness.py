@@ -144,6 +144,9 @@ class Machine:
         self.processes = []
         self.env = dict(os.environ)
         self.driver = None
+        self._lock = None
+        self._display_fd = None
+        self._server_started = False
 
     def spawn(self, argv, env=None, **streams):
         streams.setdefault("stdin", subprocess.DEVNULL)
@@ -163,14 +166,16 @@ class Machine:
     def _start_display(self):
         """Xvfb takes a display number no other server holds and says which once it
         listens, so that runs side by side never race for one. In a QEMU guest on a busy
-        machine it can take well over 10 s to start."""
+        machine it can take well over 10 s to start. It says the number again each time
+        its last client leaves and it starts afresh, and ends when it cannot, so the pipe
+        stays open for the whole run."""
         read_end, write_end = os.pipe()
         self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                    stdout=open(self.out / "xvfb.log", "wb"), stderr=subprocess.STDOUT, pass_fds=[write_end])
         os.close(write_end)
+        self._display_fd = read_end
         ready, _, _ = select.select([read_end], [], [], 60)
         number = os.read(read_end, 64).decode().strip() if ready else ""
-        os.close(read_end)
         if not number.isdigit():
             raise SetupFailed("Xvfb did not start (see xvfb.log)")
         self.env["DISPLAY"] = ":" + number
@@ -221,7 +226,7 @@ class Machine:
         """Every process the run started ends, Wine's with its server."""
         if self.driver:
             self.driver.close()
-        if getattr(self, "_server_started", False):
+        if self._server_started:
             subprocess.run([self.wineserver, "-k"], env=self.env, stderr=subprocess.DEVNULL)
             subprocess.run([self.wineserver, "-w"], env=self.env, stderr=subprocess.DEVNULL)
         for process in self.processes:
@@ -233,6 +238,8 @@ class Machine:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+        if self._display_fd is not None:
+            os.close(self._display_fd)
 
 
 class Scenario:
