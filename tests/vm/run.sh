@@ -14,6 +14,8 @@
 # The Wine prefix the first boot makes is kept for the machine in KT90_VM_CACHE (by
 # default /var/cache/kt90rx-downloader/vm), outside any clone, as an ext4 image: later
 # boots, from any clone, run in it as long as Wine and tests/wine/prefix.py are the same.
+# The guest reads the cache's key through the host's root, so a cache under /tmp or /run,
+# which the guest has of its own, is never found there.
 # Prints the scenarios' check lines, the guest's proof that the program ran as a 32-bit
 # process and the stage's times; exits 0 when the scenarios passed and the proof holds.
 set -uo pipefail
