@@ -30,6 +30,8 @@ UPLOAD = CAPTION.IDD_UPLOAD
 ID_OK, ID_YES, ID_NO = 1, 6, 7
 
 UPLOAD_LIMIT_S = 180
+# How long a program just started may take before its window answers messages.
+WINDOW_ANSWER_LIMIT_S = 30
 # Longer than any wait a driver command is given.
 DRIVER_ANSWER_LIMIT_S = UPLOAD_LIMIT_S + 60
 PORT_COUNT = 99
@@ -368,6 +370,12 @@ class Scenario:
             if said:
                 raise LoaderFailed(said[0])
         self.act("the main window opens", "wait-window", MAIN, 1)
+        # Under an emulated CPU the program's window thread can stay busy for seconds after
+        # its window shows, longer than the driver waits for an answer; what the window
+        # holds is read once it answers, as a person reads it once it is drawn.
+        answers = lambda: self.driver("list", MAIN, ID.IDC_PORT_LIST)[0] == 0
+        self.check("the main window answers", wait_until(WINDOW_ANSWER_LIMIT_S, answers, step=0.5),
+                   f"no answer in {WINDOW_ANSWER_LIMIT_S} s")
 
     def start(self, name):
         """The program as most scenarios run it, consenting to the stand-in images the test
