@@ -135,12 +135,15 @@ class Machine:
     """The display, the Wine prefix, Wine's server and the driver for one run."""
 
     def __init__(self, exe_dir, sim, firmware, out, prefix_folder, dpi):
-        self.program = pathlib.Path(exe_dir) / "kt90rx-downloader.exe"
-        self.driver_exe = pathlib.Path(exe_dir) / "kt90rx-wine-driver.exe"
-        self.sim = pathlib.Path(sim)
-        self.firmware = pathlib.Path(firmware)
-        self.out = pathlib.Path(out)
-        self.prefix = pathlib.Path(prefix_folder)
+        # Wine takes only an absolute prefix, and the program is given Windows forms of
+        # these paths.
+        exe_dir = pathlib.Path(exe_dir).resolve()
+        self.program = exe_dir / "kt90rx-downloader.exe"
+        self.driver_exe = exe_dir / "kt90rx-wine-driver.exe"
+        self.sim = pathlib.Path(sim).resolve()
+        self.firmware = pathlib.Path(firmware).resolve()
+        self.out = pathlib.Path(out).resolve()
+        self.prefix = pathlib.Path(prefix_folder).resolve()
         self.dpi = dpi
         self.wine, self.wineserver = choose_wine(self.program)
         self.processes = []
