@@ -12,8 +12,8 @@ exe_dir=${1:-build/win64}
 for dpi in 96 144; do
   out=build/screenshots-$dpi
   rm -f "$out"/*.png
-  WINE_DPI=$dpi WINE_SCENARIOS="happy_path auto_close" \
-    bash tests/wine/run.sh "$exe_dir" build/native/sim/kt90rx-sim resources/firmware "$out"
+  /usr/bin/python3 tests/wine/scenarios.py --exe-dir "$exe_dir" --sim build/native/sim/kt90rx-sim \
+    --firmware resources/firmware --out "$out" --dpi "$dpi" happy_path auto_close
   suffix=-${dpi}dpi
   [ "$dpi" = 96 ] && suffix=
   cp "$out/main-window.png" "docs/main-window$suffix.png"

@@ -19,7 +19,7 @@ endif()
 set(KT90_KERNEL_RUNS_32BIT ${_win_runs32} CACHE BOOL
     "This machine's kernel runs 32-bit code (found by default), so Wine runs the product here")
 # The scenarios the product runs in the guest where this kernel runs no 32-bit code.
-set(_win_guest_scenarios "happy_path escape_abort stand_in_refused")
+set(_win_guest_scenarios happy_path escape_abort stand_in_refused)
 
 # Asks for no elevation, brings Common Controls 6, PerMonitorV2, the Windows versions.
 add_test(NAME windows.manifest COMMAND "${Python3_EXECUTABLE}" "${_win_root}/tests/manifest_check.py" "${_win_exe}")
@@ -34,19 +34,41 @@ if(_win_i686)
   set_tests_properties(windows.second_image_set PROPERTIES LABELS build)
 endif()
 
-# kt90_wine_runners(SKIP): two runs of tests/wine/run.sh side by side, which share the
-# scenarios out between them (each takes the next no run has taken), each on a display
-# and in a Wine prefix of its own; SKIP names the scenarios they leave to the guest.
-function(kt90_wine_runners skip)
-  set(claims "${CMAKE_BINARY_DIR}/wine-claims")
-  add_test(NAME wine.claims_cleared COMMAND "${CMAKE_COMMAND}" -E rm -rf "${claims}")
-  set_tests_properties(wine.claims_cleared PROPERTIES FIXTURES_SETUP wine_claims)
-  foreach(run 1 2)
-    add_test(NAME wine.scenarios_${run}
-      COMMAND bash "${_win_root}/tests/wine/run.sh" "$<TARGET_FILE_DIR:kt90rx-downloader>"
-              "${KT90_SIMULATOR}" "${KT90_FIRMWARE_DIR}" "${CMAKE_BINARY_DIR}/wine-out-${run}")
-    set_tests_properties(wine.scenarios_${run} PROPERTIES FIXTURES_REQUIRED wine_claims
-      LABELS wine ENVIRONMENT "WINE_CLAIMS=${claims};WINE_SKIP=${skip}")
+# The Wine scenarios, one case each, as tests/wine/scenarios.py lists them (longest
+# first). Each case takes a Wine prefix of its own from CTest's resources: two, so two
+# scenarios run at once, which is what two cores carry; the next case given the same one
+# uses it again (the test presets name the file, CMakePresets.json).
+set(KT90_WINE_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's Python, which runs the Wine scenarios")
+set(_win_runner "${_win_root}/tests/wine/scenarios.py")
+execute_process(COMMAND "${KT90_WINE_PYTHON}" "${_win_runner}" --list
+                OUTPUT_VARIABLE _win_scenarios RESULT_VARIABLE _win_listed)
+if(NOT _win_listed EQUAL 0)
+  message(FATAL_ERROR "${_win_runner} --list failed")
+endif()
+string(REGEX REPLACE "\n$" "" _win_scenarios "${_win_scenarios}")
+string(REPLACE "\n" ";" _win_scenarios "${_win_scenarios}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_win_runner}
+             "${_win_root}/tests/wine/firmware_scenarios.py")
+file(WRITE "${CMAKE_BINARY_DIR}/wine-resources.json"
+  "{\"version\": {\"major\": 1, \"minor\": 0},\n"
+  " \"local\": [{\"wineprefixes\": [{\"id\": \"p1\", \"slots\": 1}, {\"id\": \"p2\", \"slots\": 1}]}]}\n")
+
+# The reader of the texts, ids and captions the scenarios expect.
+add_test(NAME windows.program_texts COMMAND "${KT90_WINE_PYTHON}" "${_win_root}/tests/wine/program_texts_test.py")
+
+# kt90_wine_cases(SKIP): a case per scenario but those SKIP names, which go to the guest.
+function(kt90_wine_cases skip)
+  foreach(scenario IN LISTS _win_scenarios)
+    if(scenario IN_LIST skip)
+      continue()
+    endif()
+    add_test(NAME wine.${scenario}
+      COMMAND "${KT90_WINE_PYTHON}" "${_win_runner}" --exe-dir "$<TARGET_FILE_DIR:kt90rx-downloader>"
+              --sim "${KT90_SIMULATOR}" --firmware "${KT90_FIRMWARE_DIR}"
+              --out "${CMAKE_BINARY_DIR}/wine-out/${scenario}" --prefixes "${CMAKE_BINARY_DIR}/wineprefixes"
+              ${scenario})
+    set_tests_properties(wine.${scenario} PROPERTIES LABELS wine RESOURCE_GROUPS "wineprefixes:1"
+      SKIP_RETURN_CODE 77)
   endforeach()
 endfunction()
 
@@ -57,19 +79,18 @@ function(kt90_guest_scenarios)
   set_tests_properties(guest.setup PROPERTIES FIXTURES_SETUP guest LABELS guest)
   add_test(NAME guest.scenarios
     COMMAND bash "${_win_root}/tests/vm/run.sh" "$<TARGET_FILE_DIR:kt90rx-downloader>"
-            "${KT90_SIMULATOR}" "${KT90_FIRMWARE_DIR}" "${CMAKE_BINARY_DIR}/vm-out")
-  set_tests_properties(guest.scenarios PROPERTIES FIXTURES_REQUIRED guest LABELS guest
-    ENVIRONMENT "WINE_SCENARIOS=${_win_guest_scenarios}")
+            "${KT90_SIMULATOR}" "${KT90_FIRMWARE_DIR}" "${CMAKE_BINARY_DIR}/vm-out" ${_win_guest_scenarios})
+  set_tests_properties(guest.scenarios PROPERTIES FIXTURES_REQUIRED guest LABELS guest)
 endfunction()
 
 if(KT90_SIMULATOR)
   if(KT90_KERNEL_RUNS_32BIT)
     if(_win_i686)
-      kt90_wine_runners("")
+      kt90_wine_cases("")
     endif()
   elseif(_win_i686)
     kt90_guest_scenarios()
   else()
-    kt90_wine_runners("${_win_guest_scenarios}")
+    kt90_wine_cases("${_win_guest_scenarios}")
   endif()
 endif()

@@ -1,8 +1,9 @@
 #!/bin/bash
 # The guest's first process once its root is up (see tests/vm/init): runs the chosen Wine
-# scenarios against the program named in /results/guest.conf and proves, from /proc, that
-# the program ran as a 32-bit process. Its output goes to the console, which is the
-# host's; /results/status gets the scenarios' closing line and the proof's verdict.
+# scenarios (tests/wine/scenarios.py) against the program named in /results/guest.conf and
+# proves, from /proc, that the program ran as a 32-bit process. Its output goes to the
+# console, which is the host's; /results/status gets the scenarios' exit status and the
+# proof's verdict.
 set -uo pipefail
 export HOME=/tmp/home PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 RESULTS=/results
@@ -61,12 +62,12 @@ judge_proof() {
 }
 
 # A prefix takes two minutes to make here, so the first boot leaves its own in the results
-# folder, for the Wine and the recipe (tests/wine/prefix.sh) it was made with, and the
+# folder, for the Wine and the recipe (tests/wine/prefix.py) it was made with, and the
 # host keeps it in the machine's cache. Later boots run in it on the disk the host gives
 # them (/run/kept-prefix, see tests/vm/init), whose writes QEMU keeps from the host.
 prefix_key() {
   { dpkg-query -W -f '${Package} ${Version}\n' wine wine32:i386 wine64
-    sha256sum <"$REPO/tests/wine/prefix.sh"; } | sha256sum | cut -d ' ' -f 1
+    sha256sum <"$REPO/tests/wine/prefix.py"; } | sha256sum | cut -d ' ' -f 1
 }
 
 keep_prefix() {
@@ -77,24 +78,26 @@ main() {
   echo "guest: up after $(cut -d ' ' -f 1 /proc/uptime) s"
   rm -rf "$PROOF" "$RESULTS/wine" "$RESULTS/status"
   mkdir -p "$PROOF" "$RESULTS/wine" "$HOME"
-  local key existing=""
+  local key existing="" prefix=$WORK/wineprefix
   key=$(prefix_key)
   if [ -d /run/kept-prefix/drive_c ] &&
     [ "$(cat "$CACHE/wineprefix.key" 2>/dev/null)" = "$key" ]; then
     existing=/run/kept-prefix
+    prefix=$existing
     echo "guest: the Wine prefix of an earlier boot, from $CACHE"
   fi
   watch_program &
-  local watcher=$! closing proof=passed
-  WINE_SCENARIOS=$SCENARIOS WINE_EXISTING_PREFIX=$existing \
-    bash "$REPO/tests/wine/run.sh" "$EXE_DIR" "$SIM" "$FIRMWARE_DIR" "$WORK" 2>&1 |
-    tee "$RESULTS/wine.log" | grep -v -E '^[0-9]+ passed, [0-9]+ failed$'
+  local watcher=$! scenarios proof=passed
+  # shellcheck disable=SC2086  # the scenarios' names, one word each
+  /usr/bin/python3 "$REPO/tests/wine/scenarios.py" --exe-dir "$EXE_DIR" --sim "$SIM" \
+    --firmware "$FIRMWARE_DIR" --out "$WORK" --prefix "$prefix" $SCENARIOS 2>&1 |
+    tee "$RESULTS/wine.log"
+  scenarios=${PIPESTATUS[0]}
   kill "$watcher"
   wait "$watcher" 2>/dev/null
   find "$WORK" -maxdepth 1 -type f -exec cp -t "$RESULTS/wine" {} +
-  closing=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$RESULTS/wine.log" | tail -n 1)
   judge_proof || proof=failed
-  printf '%s\nproof %s\n' "${closing:-0 passed, 1 failed}" "$proof" >"$RESULTS/status"
+  printf 'scenarios %s\nproof %s\n' "$scenarios" "$proof" >"$RESULTS/status"
   if [ -z "$existing" ] && [ -d "$WORK/wineprefix" ]; then
     echo "guest: keeping the Wine prefix for later boots"
     keep_prefix "$key"

@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
-# Wine scenarios of tests/wine/run.sh against the 32-bit product, in a QEMU guest whose
+# Wine scenarios of tests/wine/scenarios.py against the 32-bit product, in a QEMU guest whose
 # kernel runs 32-bit code, for machines whose own kernel does not (no IA32 emulation).
 # The guest boots Debian's kernel (unpacked by `scripts/setup.sh vm`) with a small busybox
 # initramfs; its root is this machine's root, read-only over 9p under a tmpfs overlay, so
 # Wine, Xvfb, the simulator and the builds are the host's own. OUT_DIR is shared writable.
 #
-# usage: tests/vm/run.sh EXE_DIR SIM_PATH FIRMWARE_DIR OUT_DIR
-#   EXE_DIR, SIM_PATH, FIRMWARE_DIR   as for tests/wine/run.sh (EXE_DIR the i686 build)
+# usage: tests/vm/run.sh EXE_DIR SIM_PATH FIRMWARE_DIR OUT_DIR [SCENARIO...]
+#   EXE_DIR, SIM_PATH, FIRMWARE_DIR   as --exe-dir, --sim and --firmware of
+#             tests/wine/scenarios.py (EXE_DIR the i686 build)
 #   OUT_DIR   receives the guest's initramfs, its console log and the scenarios' files
 #             (wine/)
+#   SCENARIO  by default the whole version-up, the abort by Esc and the stand-in refusal
 # The Wine prefix the first boot makes is kept for the machine in KT90_VM_CACHE (by
 # default /var/cache/kt90rx-downloader/vm), outside any clone, as an ext4 image: later
-# boots, from any clone, run in it as long as Wine and tests/wine/prefix.sh are the same.
+# boots, from any clone, run in it as long as Wine and tests/wine/prefix.py are the same.
+# The guest reads the cache's key through the host's root, so a cache under /tmp or /run,
+# which the guest has of its own, is never found there.
 # Prints the scenarios' check lines, the guest's proof that the program ran as a 32-bit
-# process, the stage's times, and closes with "N passed, M failed" (the proof counts as
-# one). WINE_SCENARIOS="name ..." as for tests/wine/run.sh; by default the whole
-# version-up, the abort by Esc and the stand-in refusal.
+# process and the stage's times; exits 0 when the scenarios passed and the proof holds.
 set -uo pipefail
 
-if [ $# -ne 4 ]; then
-  echo "usage: $0 EXE_DIR SIM_PATH FIRMWARE_DIR OUT_DIR" >&2
+if [ $# -lt 4 ]; then
+  echo "usage: $0 EXE_DIR SIM_PATH FIRMWARE_DIR OUT_DIR [SCENARIO...]" >&2
   exit 2
 fi
 REPO=$(realpath "$(dirname "$0")/../..")
@@ -28,7 +30,8 @@ SIM=$(realpath "$2")
 FIRMWARE_DIR=$(realpath "$3")
 mkdir -p "$4"
 OUT=$(realpath "$4")
-SCENARIOS=${WINE_SCENARIOS:-happy_path escape_abort stand_in_refused}
+shift 4
+SCENARIOS=${*:-happy_path escape_abort stand_in_refused}
 KERNEL_DIR=$REPO/build/vm/kernel
 CACHE=${KT90_VM_CACHE:-/var/cache/kt90rx-downloader/vm}
 # The guest's whole run takes two to five minutes (the first on a machine, which makes the
@@ -138,19 +141,15 @@ main() {
   echo "guest: kernel $VERSION, scenarios: $SCENARIOS"
   boot_guest | follow_console
   keep_prefix
-  local closing proof passed failed
-  closing=$(sed -n 1p "$OUT/status" 2>/dev/null)
+  local scenarios proof
+  scenarios=$(sed -n 1p "$OUT/status" 2>/dev/null)
   proof=$(sed -n 2p "$OUT/status" 2>/dev/null)
-  if [ -z "$closing" ]; then
+  if [ -z "$scenarios" ]; then
     echo "  FAIL  the guest did not finish (see $OUT/console.log)"
-    closing="0 passed, 1 failed"
+    return 1
   fi
-  passed=${closing%% passed*}
-  failed=${closing#*, }
-  failed=${failed%% failed*}
-  if [ "$proof" = "proof passed" ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
+  echo "guest: $scenarios (exit status), $proof"
+  [ "$scenarios" = "scenarios 0" ] && [ "$proof" = "proof passed" ]
 }
 
 main

@@ -1,5 +1,5 @@
 // kt90rx-wine-driver: steers the Windows program from another process in the same Wine
-// prefix, for tests/wine/run.sh: one action per run, or with `serve`, one action per line
+// prefix, for tests/wine/scenarios.py: one action per run, or with `serve`, one action per line
 // of standard input, so that a scenario does not start a Wine process for each (seconds
 // apiece under an emulated CPU). Windows are found by their exact caption, controls by id. Texts are read with InternalGetWindowText, which does not wait
 // for the program's UI thread (it may be busy talking to the adapter); the few messages
