@@ -21,7 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int StartMs = 5000;
+// The simulator reads its images before it names its terminal: seconds on a loaded machine.
+constexpr int StartMs = 60000;
 constexpr int StopMs = 10000;
 
 speed_t SpeedCode(unsigned speed) {

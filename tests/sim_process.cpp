@@ -56,7 +56,13 @@ bool StartSim(SimProcess& sim, const std::vector<std::string>& options, bool fas
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return false;
-  for (int i = 0; i < 500; ++i) {
+  // It reads the six images before it names its terminal: seconds on a loaded machine. A
+  // simulator that never names one is ended, not left to hold the test's output open.
+  for (int i = 0; i < 6000; ++i) {
+    if (::waitpid(sim.pid, nullptr, WNOHANG) == sim.pid) {
+      sim.pid = -1;
+      return false;
+    }
     sim.slavePath = ReadWholeFile(slaveFile);
     while (!sim.slavePath.empty() && sim.slavePath.back() == '\n') sim.slavePath.pop_back();
     if (!sim.slavePath.empty()) {
@@ -65,6 +71,9 @@ bool StartSim(SimProcess& sim, const std::vector<std::string>& options, bool fas
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ::kill(sim.pid, SIGKILL);
+  ::waitpid(sim.pid, nullptr, 0);
+  sim.pid = -1;
   return false;
 }
 
