@@ -73,7 +73,9 @@ class SimTest : public ::testing::Test {
   SimRun sim;
 };
 
-// Long enough for an answer on a loaded machine; a missing answer costs this much.
-constexpr int AnswerMs = 5000;
+// How long a case waits for an answer that must come: a bound no load reaches, as the
+// cases judge what comes, not how soon. Each wait ends as the answer is in; only a missing
+// answer costs this much.
+constexpr int AnswerMs = 60000;
 // How long a case listens to be sure nothing comes: the fast simulator answers in far less.
 constexpr int SilenceMs = 500;
