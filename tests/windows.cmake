@@ -35,9 +35,10 @@ if(_win_i686)
 endif()
 
 # The Wine scenarios, one case each, as tests/wine/scenarios.py lists them (longest
-# first). Each case takes a Wine prefix of its own from CTest's resources: two, so two
-# scenarios run at once, which is what two cores carry; the next case given the same one
-# uses it again (the test presets name the file, CMakePresets.json).
+# first). Each case takes a Wine prefix of its own from CTest's resources: three, so three
+# scenarios run at once; a whole version-up is mostly the program's pauses, so a third
+# fills what two leave idle of two cores. The next case given the same prefix uses it
+# again (the test presets name the file, CMakePresets.json).
 set(KT90_WINE_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's Python, which runs the Wine scenarios")
 set(_win_runner "${_win_root}/tests/wine/scenarios.py")
 execute_process(COMMAND "${KT90_WINE_PYTHON}" "${_win_runner}" --list
@@ -51,7 +52,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_win_runner}
              "${_win_root}/tests/wine/firmware_scenarios.py")
 file(WRITE "${CMAKE_BINARY_DIR}/wine-resources.json"
   "{\"version\": {\"major\": 1, \"minor\": 0},\n"
-  " \"local\": [{\"wineprefixes\": [{\"id\": \"p1\", \"slots\": 1}, {\"id\": \"p2\", \"slots\": 1}]}]}\n")
+  " \"local\": [{\"wineprefixes\": [{\"id\": \"p1\", \"slots\": 1}, {\"id\": \"p2\", \"slots\": 1},"
+  " {\"id\": \"p3\", \"slots\": 1}]}]}\n")
 
 # The reader of the texts, ids and captions the scenarios expect.
 add_test(NAME windows.program_texts COMMAND "${KT90_WINE_PYTHON}" "${_win_root}/tests/wine/program_texts_test.py")
