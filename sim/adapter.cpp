@@ -48,6 +48,12 @@ void AdapterReceive(unsigned char byte, unsigned byteSpeed, AdapterTime at) {
   LoaderByte(byte);
 }
 
+unsigned AdapterAwaitedSpeed() {
+  if (ReplayActive()) return 0;
+  if (Adapter.mode != AdapterMode::Commands) return Adapter.speed;
+  return Adapter.lineStarted ? Adapter.lineSpeed : 0;
+}
+
 bool Emit(const char* bytes, std::size_t count, int gapMs) {
   if (Adapter.options.noAnswer || count == 0) return false;
   if (Adapter.outgoing.size() + count > MaxOutgoing) {

@@ -60,6 +60,9 @@ extern PartMemory Flash[PartCount];
 
 void StartAdapter(const SimOptions& options, long long unitsPerMs = 1);
 void AdapterReceive(unsigned char byte, unsigned byteSpeed, AdapterTime at);
+// The speed the adapter takes its next byte at: its loader's, or that of a command line
+// begun; 0 where any command speed will do (a line's first byte) or a replay answers.
+unsigned AdapterAwaitedSpeed();
 
 // Queues bytes for the line at the adapter's current speed; false when nothing was queued.
 bool Emit(const char* bytes, std::size_t count, int gapMs);

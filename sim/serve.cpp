@@ -33,6 +33,14 @@ constexpr long long ReceiveSlicesPerSecond = 1000;
 // How often an idle simulator looks at the line: each look that finds it empty bounds how
 // early the next bytes can have come, however late the simulator then wakes to read them.
 constexpr std::chrono::milliseconds QuietLook{10};
+// A pseudo-terminal, unlike a UART's driver, does not hold the tool's speed change back
+// until what was written before it has been taken: a simulator held up reads those bytes
+// after the change. The tool waits a second or more between its last byte at one speed
+// and the change, so bytes read when a change is first seen, on a line not seen empty for
+// longer than this, may be of either speed, until the line is seen empty again; each is
+// taken at the older speed where the adapter awaits that one. A simulator that keeps up
+// sees a change at once and judges every byte's speed as before.
+constexpr std::chrono::milliseconds HeldUpAfter{500};
 
 // When the wire is free again in each direction.
 struct LineClock {
@@ -43,6 +51,9 @@ struct LineClock {
   bool sendBlocked = false;  // the tool's side is full until it reads
   const char* promptAwaitingAnswer = nullptr;
   Clock::time_point promptSentAt;
+  unsigned seenSpeed = 0;  // the tool's speed when last looked at; 0: not yet
+  Clock::time_point seenEmptyAt = ProcessStart;
+  unsigned olderSpeed = 0;  // not 0: the bytes queued may have been sent at this speed
 };
 
 void OnStopSignal(int) { StopRequested = 1; }
@@ -125,11 +136,31 @@ Clock::time_point NextReceiveFrom(LineClock& clock, Clock::time_point now, bool 
   return std::max(clock.receiveFreeAt, now);
 }
 
+// The line was empty at `at`, its speed `speed`.
+void NoteLineEmpty(LineClock& clock, unsigned speed, Clock::time_point at) {
+  clock.seenSpeed = speed;
+  clock.seenEmptyAt = at;
+  clock.olderSpeed = 0;
+  NoteLineQuiet(Millis(at));
+}
+
+void NoteSpeedSeen(LineClock& clock, unsigned speed, Clock::time_point at) {
+  if (clock.seenSpeed != 0 && speed != clock.seenSpeed && at - clock.seenEmptyAt > HeldUpAfter)
+    clock.olderSpeed = clock.seenSpeed;
+  clock.seenSpeed = speed;
+}
+
+unsigned TakenSpeed(const LineClock& clock, unsigned speed) {
+  if (clock.olderSpeed == 0 || clock.olderSpeed != AdapterAwaitedSpeed()) return speed;
+  return clock.olderSpeed;
+}
+
 bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
   unsigned speed = SlaveSpeed(link);
   unsigned char buffer[FastChunk];
   std::size_t slice = SliceBytes(speed, fast, ReceiveSlicesPerSecond);
   Clock::time_point reading = Clock::now();
+  NoteSpeedSeen(clock, speed, reading);
   ssize_t count = ::read(link.master, buffer, slice);
   if (count < 0) return errno == EAGAIN || errno == EINTR;
   if (count == 0) return false;
@@ -137,9 +168,9 @@ bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
   NoteBacklog(link, fast ? 0 : LateBytes(clock, now, speed));
   NoteAnswerTime(clock, now);
   for (ssize_t i = 0; i < count && !Adapter.hangupDue; ++i) {
-    AdapterReceive(buffer[i], speed, MillisUp(now));
+    AdapterReceive(buffer[i], TakenSpeed(clock, speed), MillisUp(now));
   }
-  if (static_cast<std::size_t>(count) < slice) NoteLineQuiet(Millis(reading));
+  if (static_cast<std::size_t>(count) < slice) NoteLineEmpty(clock, speed, reading);
   if (fast) return true;
   Nanoseconds taken = LineTime(count, speed);
   bool full = static_cast<std::size_t>(count) == slice;
@@ -246,7 +277,8 @@ ServeEnd Serve(const PtyLink& link, const SimOptions& options) {
     int ready = ::ppoll(&watch, 1, &wait, &WaitMask);
     if (ready < 0 && errno != EINTR) return ServeEnd::LineLost;
     // Nothing came for the whole wait, which began at `now` at the earliest.
-    if (ready == 0 && (watch.events & POLLIN)) NoteLineQuiet(Millis(now + WaitLength(wait)));
+    if (ready == 0 && (watch.events & POLLIN))
+      NoteLineEmpty(clock, SlaveSpeed(link), now + WaitLength(wait));
     short events = ready > 0 ? watch.revents : 0;
     if (!StepLine(link, events, clock, options.fast)) return ServeEnd::LineLost;
   }

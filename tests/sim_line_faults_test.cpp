@@ -1,6 +1,7 @@
 // What the tool can get wrong on the line, and the line's own pace.
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,31 @@ TEST_F(SimTest, APauseIsShortOnlyIfNoHoldUpOfTheSimulatorCanExplainIt) {
     EXPECT_EQ(Holds(problems, "pause after the erase answer"), !heldUp) << problems;
     CleanUpSim(sim);
   }
+}
+
+// A pseudo-terminal, unlike a UART's driver, lets the tool's speed change overtake what
+// it wrote before: a simulator held up reads an image's last lines, sent at the loader's
+// speed, only after the port has gone back to 38400 bps. They were sent at 115200 bps, and
+// count as such. (A simulator that keeps up judges each byte at the speed it sees, as the
+// WrongSpeed cases show.)
+TEST_F(SimTest, ASpeedChangeDoesNotOvertakeWhatWasSentBeforeIt) {
+  ASSERT_TRUE(LaunchSim(sim, {"--fast"}));
+  ASSERT_TRUE(OpenPort(sim, 115200));
+  ASSERT_NO_FATAL_FAILURE(ReachFirstUpload(sim, 115200));
+  ASSERT_EQ(::kill(sim.pid, SIGSTOP), 0);
+  std::string image;
+  for (std::uint16_t address : {0x00, 0x10, 0x20}) image += DataRecord(address, {1, 2}) + "\r";
+  ASSERT_TRUE(SendText(sim, image + EndRecord + "\r"));
+  ASSERT_TRUE(SetPortSpeed(sim, 38400));
+  ::usleep(1'200'000);
+  ASSERT_EQ(::kill(sim.pid, SIGCONT), 0);
+  // The next prompt, garbled at this speed, says the lines have been taken.
+  EXPECT_FALSE(ReceiveCount(sim, 1, AnswerMs).empty());
+  EXPECT_EQ(TerminateSim(sim), 1);
+  std::string report = ReadReport(sim);
+  EXPECT_EQ(NumberField(report, "garbage_bytes"), 0) << report;
+  EXPECT_EQ(NumberField(ReportLine(report, "\"name\": \"UDATA9\""), "data_records"), 3) << report;
+  EXPECT_FALSE(Holds(report, "not at the loader's speed")) << report;
 }
 
 }  // namespace
