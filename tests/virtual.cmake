@@ -55,13 +55,19 @@ target_link_libraries(virtual_probe_test PRIVATE kt90virtualcore GTest::gtest_ma
 gtest_discover_tests(virtual_probe_test ${KT90_VIRTUAL})
 
 # The same version-up over a pseudo-terminal and in the world, traced and compared: real
-# time, so not labelled virtual.
-add_executable(conversation_twins_test conversation_twins_test.cpp downloader_process.cpp)
-target_include_directories(conversation_twins_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(conversation_twins_test PRIVATE kt90virtualcore kt90simprocess
-  GTest::gtest_main util)
-add_dependencies(conversation_twins_test kt90rx-downloader)
-gtest_discover_tests(conversation_twins_test)
+# time, so not labelled virtual. Not under ThreadSanitizer: there the program runs many
+# times slower, and a whole version-up of it on the real clock, some 75 s, is at the mercy
+# of any stall of the host against the program's own 4 s time-outs; its threads meet over
+# the real seams there in the shorter real-time cases, and the whole conversation in the
+# world's whole runs.
+if(NOT KT90_SANITIZE STREQUAL "thread")
+  add_executable(conversation_twins_test conversation_twins_test.cpp downloader_process.cpp)
+  target_include_directories(conversation_twins_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(conversation_twins_test PRIVATE kt90virtualcore kt90simprocess
+    GTest::gtest_main util)
+  add_dependencies(conversation_twins_test kt90rx-downloader)
+  gtest_discover_tests(conversation_twins_test)
+endif()
 
 # What the version-up makes of the adapter's answers, the port it leaves, the probe's
 # time-out; what the user is shown and when.
