@@ -253,9 +253,11 @@ TEST(DownloaderStation, AnAdapterThatHangsUpStopsNoOther) {
   StationRun station = RunStation({Kind::HangsUp, Kind::Adapter});
   EXPECT_EQ(station.run.exitStatus, 1) << station.run.output;
   ExpectRecords(station, {{"not completed", "line-lost", "adapter"}, {"completed", "null", "adapter"}});
-  JsonValue summary = RecordsOfType(station.report, "summary").front();
-  EXPECT_EQ(Field(summary, "completed"), "1");
-  EXPECT_EQ(Field(summary, "not_completed"), "1");
+  // A station stopped at the run's time limit leaves no summary: a failure, not a crash.
+  std::vector<JsonValue> summaries = RecordsOfType(station.report, "summary");
+  ASSERT_EQ(summaries.size(), 1u) << station.report;
+  EXPECT_EQ(Field(summaries[0], "completed"), "1");
+  EXPECT_EQ(Field(summaries[0], "not_completed"), "1");
 }
 
 // Two names of one device would put two processes on one adapter: refused before anything
