@@ -37,9 +37,11 @@ constexpr std::chrono::milliseconds QuietLook{10};
 // until what was written before it has been taken: a simulator held up reads those bytes
 // after the change. The tool waits a second or more between its last byte at one speed
 // and the change, so bytes read when a change is first seen, on a line not seen empty for
-// longer than this, may be of either speed, until the line is seen empty again; each is
-// taken at the older speed where the adapter awaits that one. A simulator that keeps up
-// sees a change at once and judges every byte's speed as before.
+// longer than this, may be of either speed, until a look finds the line empty again (a
+// read that takes less than it asked for does not: the terminal hands on what was written
+// in pieces of a few kilobytes); each is taken at the older speed where the adapter awaits
+// that one. A simulator that keeps up sees a change at once and judges every byte's speed
+// as before.
 constexpr std::chrono::milliseconds HeldUpAfter{500};
 
 // When the wire is free again in each direction.
@@ -136,7 +138,7 @@ Clock::time_point NextReceiveFrom(LineClock& clock, Clock::time_point now, bool 
   return std::max(clock.receiveFreeAt, now);
 }
 
-// The line was empty at `at`, its speed `speed`.
+// A look found the line empty at `at`, its speed `speed`.
 void NoteLineEmpty(LineClock& clock, unsigned speed, Clock::time_point at) {
   clock.seenSpeed = speed;
   clock.seenEmptyAt = at;
@@ -170,7 +172,7 @@ bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
   for (ssize_t i = 0; i < count && !Adapter.hangupDue; ++i) {
     AdapterReceive(buffer[i], TakenSpeed(clock, speed), MillisUp(now));
   }
-  if (static_cast<std::size_t>(count) < slice) NoteLineEmpty(clock, speed, reading);
+  if (static_cast<std::size_t>(count) < slice) NoteLineQuiet(Millis(reading));
   if (fast) return true;
   Nanoseconds taken = LineTime(count, speed);
   bool full = static_cast<std::size_t>(count) == slice;

@@ -205,15 +205,18 @@ TEST_F(SimTest, APauseIsShortOnlyIfNoHoldUpOfTheSimulatorCanExplainIt) {
 // A pseudo-terminal, unlike a UART's driver, lets the tool's speed change overtake what
 // it wrote before: a simulator held up reads an image's last lines, sent at the loader's
 // speed, only after the port has gone back to 38400 bps. They were sent at 115200 bps, and
-// count as such. (A simulator that keeps up judges each byte at the speed it sees, as the
-// WrongSpeed cases show.)
+// count as such, all 8.8 KB of them, more than the terminal hands on at once. (A simulator
+// that keeps up judges each byte at the speed it sees, as the WrongSpeed cases show.)
 TEST_F(SimTest, ASpeedChangeDoesNotOvertakeWhatWasSentBeforeIt) {
+  constexpr int Lines = 200;
   ASSERT_TRUE(LaunchSim(sim, {"--fast"}));
   ASSERT_TRUE(OpenPort(sim, 115200));
   ASSERT_NO_FATAL_FAILURE(ReachFirstUpload(sim, 115200));
   ASSERT_EQ(::kill(sim.pid, SIGSTOP), 0);
   std::string image;
-  for (std::uint16_t address : {0x00, 0x10, 0x20}) image += DataRecord(address, {1, 2}) + "\r";
+  const std::vector<std::uint8_t> data(16, 0x5A);
+  for (int line = 0; line < Lines; ++line)
+    image += DataRecord(static_cast<std::uint16_t>(line * 16), data) + "\r";
   ASSERT_TRUE(SendText(sim, image + EndRecord + "\r"));
   ASSERT_TRUE(SetPortSpeed(sim, 38400));
   ::usleep(1'200'000);
@@ -223,7 +226,8 @@ TEST_F(SimTest, ASpeedChangeDoesNotOvertakeWhatWasSentBeforeIt) {
   EXPECT_EQ(TerminateSim(sim), 1);
   std::string report = ReadReport(sim);
   EXPECT_EQ(NumberField(report, "garbage_bytes"), 0) << report;
-  EXPECT_EQ(NumberField(ReportLine(report, "\"name\": \"UDATA9\""), "data_records"), 3) << report;
+  EXPECT_EQ(NumberField(ReportLine(report, "\"name\": \"UDATA9\""), "data_records"), Lines)
+      << report;
   EXPECT_FALSE(Holds(report, "not at the loader's speed")) << report;
 }
 
