@@ -1,3 +1,7 @@
+#include <windows.h>
+
+#include <mmsystem.h>
+
 #include <string>
 
 #include "os_port.h"
@@ -56,13 +60,37 @@ bool OsSetReaderTimeouts(OsPortHandle handle) {
   return SetCommTimeouts(handle, &timeouts) != FALSE;
 }
 
-bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors) {
+namespace {
+
+bool AskDriver(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors) {
   DWORD flags = 0;
   COMSTAT status{};
   bool known = ClearCommError(handle, &flags, &status) != FALSE;
   errors = flags;
   count = known ? status.cbInQue : 0;
   return known;
+}
+
+// An idle reader looks at the driver every millisecond. It cannot wait for the first byte
+// on the synchronous handle (WaitCommEvent, or a read with a total time-out): the system
+// serialises the I/O of such a handle, so a write from another thread would wait behind it.
+// The system's timer then ticks every millisecond, not every 15.6, for as long as the
+// program runs, so that the look is as quick as a turn of a loop that spun.
+constexpr DWORD IdleLookMs = 1;
+
+void TickEveryMillisecond() {
+  static const bool asked = timeBeginPeriod(1) == TIMERR_NOERROR;
+  (void)asked;
+}
+
+}  // namespace
+
+bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors) {
+  bool known = AskDriver(handle, count, errors);
+  if (!known || count != 0 || errors != 0) return known;
+  TickEveryMillisecond();
+  Sleep(IdleLookMs);
+  return AskDriver(handle, count, errors);
 }
 
 void OsClearErrors(OsPortHandle handle) {

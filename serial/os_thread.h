@@ -27,6 +27,21 @@ void OsSleep(std::uint32_t milliseconds);
 std::int64_t OsClockNs();
 // Sleeps until OsClockNs() reaches `ns`.
 void OsSleepUntilNs(std::int64_t ns);
-// Called once a turn by every loop that waits by spinning: nothing on a real machine,
-// where the spin itself keeps the time; the tests' clock moves on there.
-void OsSpinHint();
+
+// Waiting for another thread: a byte queued, a flag set, a thread's end. The waiter takes
+// a mark, looks at what it waits for and, when it is not there yet, waits with the mark;
+// a wake given after the mark was taken ends the wait at once, so nothing that happens
+// between the look and the wait is missed. Every thread that changes what others wait for
+// wakes them. No wait spins a core.
+std::uint32_t OsWakeMark();
+// Waits until OsWake is called after `mark` was taken, or for `milliseconds`; it may
+// also end early, so the caller looks again.
+void OsAwaitWake(std::uint32_t mark, std::uint32_t milliseconds);
+// Ends every wait begun with an earlier mark.
+void OsWake();
+// Waits until the thread has ended.
+void OsAwaitThread(OsThread thread);
+
+// On the Win32 UI thread every wait above, and OsSleep, dispatches the window's messages
+// meanwhile, as a modal dialog's loop does: the window repaints and answers the system
+// while a command blocks the thread.

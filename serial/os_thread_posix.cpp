@@ -6,6 +6,29 @@
 
 #include "os_thread.h"
 
+namespace {
+
+// The wake-ups of OsAwaitWake: a count of wakes given, under WakeLock, and a condition
+// timed on the monotonic clock, the one OsClockNs reads.
+pthread_mutex_t WakeLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t WakeCondition;
+pthread_once_t WakeConditionMade = PTHREAD_ONCE_INIT;
+std::uint32_t Wakes = 0;
+
+void MakeWakeCondition() {
+  pthread_condattr_t attributes;
+  pthread_condattr_init(&attributes);
+  pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+  pthread_cond_init(&WakeCondition, &attributes);
+  pthread_condattr_destroy(&attributes);
+}
+
+timespec TimeOf(std::int64_t ns) {
+  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+}  // namespace
+
 struct OsThreadRecord {
   ThreadEntry entry;
   void* argument;
@@ -19,6 +42,7 @@ void* Trampoline(void* raw) {
   auto* record = static_cast<OsThreadRecord*>(raw);
   record->entry(record->argument);
   record->running.store(false, std::memory_order_release);
+  OsWake();
   return nullptr;
 }
 
@@ -26,6 +50,7 @@ void* DetachedTrampoline(void* raw) {
   auto* record = static_cast<OsThreadRecord*>(raw);
   record->entry(record->argument);
   delete record;
+  OsWake();
   return nullptr;
 }
 
@@ -75,12 +100,44 @@ std::int64_t OsClockNs() {
 }
 
 void OsSleepUntilNs(std::int64_t ns) {
-  timespec until{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  timespec until = TimeOf(ns);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
 }
 
-void OsSpinHint() {}
+std::uint32_t OsWakeMark() {
+  pthread_mutex_lock(&WakeLock);
+  std::uint32_t mark = Wakes;
+  pthread_mutex_unlock(&WakeLock);
+  return mark;
+}
+
+void OsAwaitWake(std::uint32_t mark, std::uint32_t milliseconds) {
+  pthread_once(&WakeConditionMade, MakeWakeCondition);
+  timespec until = TimeOf(OsClockNs() + static_cast<std::int64_t>(milliseconds) * 1'000'000);
+  pthread_mutex_lock(&WakeLock);
+  while (Wakes == mark && pthread_cond_timedwait(&WakeCondition, &WakeLock, &until) != ETIMEDOUT) {
+  }
+  pthread_mutex_unlock(&WakeLock);
+}
+
+void OsWake() {
+  pthread_once(&WakeConditionMade, MakeWakeCondition);
+  pthread_mutex_lock(&WakeLock);
+  ++Wakes;
+  pthread_cond_broadcast(&WakeCondition);
+  pthread_mutex_unlock(&WakeLock);
+}
+
+void OsAwaitThread(OsThread thread) {
+  // Long enough to cost nothing; a thread's end wakes the wait at once.
+  constexpr std::uint32_t LookMs = 1000;
+  for (;;) {
+    std::uint32_t mark = OsWakeMark();
+    if (!OsThreadRunning(thread)) return;
+    OsAwaitWake(mark, LookMs);
+  }
+}
 
 void OsSleep(std::uint32_t milliseconds) {
   timespec span{static_cast<time_t>(milliseconds / 1000),

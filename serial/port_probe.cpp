@@ -15,10 +15,8 @@ namespace {
 // and a step's pause between questions.
 constexpr std::uint32_t FirstQuestionPauseMs = 800;
 constexpr std::uint32_t ReadChunk = 100;
-constexpr std::uint32_t AwaitThreadMs = 10;
-// A probe is no race: an idle turn sleeps, so that several probes at once leave the
-// cores alone (the Win32 twin's bytes-waiting call returns at once).
-constexpr std::uint32_t IdleTurnMs = 1;
+// A port that fails to say what it holds is asked again after this, not at once.
+constexpr std::uint32_t FailedTurnMs = 1;
 
 struct ProbeJob {
   PortProbe probe;
@@ -36,10 +34,16 @@ ReplyText AwaitAnswer(OsPortHandle handle, int answers) {
   std::uint8_t chunk[ReadChunk];
   while (OsTickCount() - start <= limit) {
     std::uint32_t waiting = 0, errors = 0, got = 0;
-    if (!OsBytesWaiting(handle, waiting, errors) && OsLineLost(handle)) break;
+    // The bytes-waiting call itself waits a moment for the first byte.
+    bool known = OsBytesWaiting(handle, waiting, errors);
+    if (!known && OsLineLost(handle)) break;
     if (errors != 0) OsClearErrors(handle);
-    if (waiting == 0 || !OsRead(handle, chunk, waiting < ReadChunk ? waiting : ReadChunk, got)) {
-      OsSleep(IdleTurnMs);
+    if (waiting == 0) {
+      if (!known) OsSleep(FailedTurnMs);
+      continue;
+    }
+    if (!OsRead(handle, chunk, waiting < ReadChunk ? waiting : ReadChunk, got)) {
+      OsSleep(FailedTurnMs);
       continue;
     }
     for (std::uint32_t i = 0; i < got; ++i)
@@ -113,7 +117,7 @@ std::vector<PortProbe> ProbePorts(const std::vector<std::string>& ports) {
   std::vector<PortProbe> probes;
   for (ProbeJob& job : jobs) {
     if (job.started) {
-      while (OsThreadRunning(job.thread)) OsSleep(AwaitThreadMs);
+      OsAwaitThread(job.thread);
       OsReleaseThread(job.thread);
     }
     probes.push_back(job.probe);

@@ -15,7 +15,10 @@ constexpr std::uint32_t ReadChunk = 100;
 constexpr std::uint32_t LostLineIdleMs = 10;
 
 void NoteIfLineLost(OsPortHandle port) {
-  if (OsLineLost(port)) SerialPort.LineLost.store(true);
+  if (!OsLineLost(port)) return;
+  SerialPort.LineLost.store(true);
+  // A wait for an answer ends: none can come now.
+  OsWake();
 }
 
 // Sends what is still queued before the port closes; a lost line has nowhere to send it.
@@ -49,6 +52,7 @@ void ReaderThread(void*) {
     }
     TraceBytes(false, chunk, got);
     for (std::uint32_t i = 0; i < got; ++i) QueueByte(chunk[i]);
+    OsWake();
   }
   OsPurgeInput(port);
   ReleasePort(port);
@@ -102,7 +106,7 @@ bool StartReader() {
 void StopReader() {
   if (!SerialPort.ReaderRunning.load()) return;
   SerialPort.ReaderRunning.store(false, std::memory_order_release);
-  while (OsThreadRunning(SerialPort.readerThread)) OsSpinHint();
+  OsAwaitThread(SerialPort.readerThread);
   OsReleaseThread(SerialPort.readerThread);
 }
 
@@ -121,11 +125,19 @@ void DrainOutput() {
   if (!SerialPort.LineLost.load()) OsDrainOutput(SerialPort.handle);
 }
 
+bool AwaitWakeWithin(std::uint32_t mark, std::uint32_t start, std::uint32_t span) {
+  std::uint32_t elapsed = OsTickCount() - start;
+  if (elapsed > span) return false;
+  OsAwaitWake(mark, span + 1 - elapsed);
+  return true;
+}
+
 bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
   buffer = ReplyText{};
   const std::uint32_t start = OsTickCount();
   const std::uint32_t limit = static_cast<std::uint32_t>(seconds) * 1000u;
   for (;;) {
+    std::uint32_t mark = OsWakeMark();
     std::uint8_t byte;
     if (FetchByte(byte)) {
       if (buffer.Take(static_cast<char>(byte), replies)) return true;
@@ -133,7 +145,7 @@ bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
       // Everything received before the device went away has been read: no answer can come.
       return false;
     } else {
-      OsSpinHint();
+      AwaitWakeWithin(mark, start, limit);
     }
     if (OsTickCount() - start > limit) return false;
   }
@@ -142,7 +154,8 @@ bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
 void PauseTenths(int tenths) {
   const std::uint32_t start = OsTickCount();
   const std::uint32_t span = static_cast<std::uint32_t>(tenths) * 100u;
-  while (OsTickCount() - start <= span) OsSpinHint();
+  while (AwaitWakeWithin(OsWakeMark(), start, span)) {
+  }
 }
 
 void SendCommand(const adapter::Command& command) { SendBytes(command.bytes, command.count); }

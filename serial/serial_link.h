@@ -58,6 +58,9 @@ struct ReplyText {
 
 bool AwaitReply(ReplyText& buffer, int seconds, int replies);
 void PauseTenths(int tenths);
+// Waits, with a mark taken before the caller looked, until a wake or until more than
+// `span` ms have passed since the tick `start`; false, at once, when they already have.
+bool AwaitWakeWithin(std::uint32_t mark, std::uint32_t start, std::uint32_t span);
 
 // The steps of a dialogue with the adapter: a command sent whole; a command and the wait
 // of adapter::ReplySeconds for its `answers` answers; the pause between two steps.

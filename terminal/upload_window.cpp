@@ -114,7 +114,7 @@ void Open() {
 void ReportLineLost() {
   SayLineLost();
   std::printf("The upload cannot go on.\n");
-  UploadContext.stop.store(true);
+  StopUploadWorker();
   EndUploadWindow();
 }
 

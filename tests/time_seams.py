@@ -33,7 +33,7 @@ CALLS = re.compile(
     r"\b(clock_gettime|clock_nanosleep|nanosleep|usleep|sleep|gettimeofday|time|"
     r"steady_clock|system_clock|high_resolution_clock|sleep_for|sleep_until|wait_for|"
     r"wait_until|GetTickCount|GetTickCount64|QueryPerformanceCounter|timeGetTime|Sleep|"
-    r"SleepEx|WaitForSingleObject|WaitForMultipleObjects|SetTimer|poll|ppoll|select|"
+    r"SleepEx|WaitForSingleObject|WaitForMultipleObjects|MsgWaitForMultipleObjectsEx|SetTimer|poll|ppoll|select|"
     r"epoll_wait)\s*(\(|::|<)")
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 

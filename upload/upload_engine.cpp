@@ -20,6 +20,9 @@ std::atomic<bool> UploadWorkerActive{false};
 namespace {
 
 constexpr std::uint32_t PromptPauseMs = 1000;
+// A prompt has no time limit: the wait for its next byte ends with the byte or the stop
+// flag, each of which wakes it; this only bounds a wait that nothing wakes.
+constexpr std::uint32_t PromptLookMs = 1000;
 
 // Private to the UploadWorker thread. The short names are the loader protocol's: k the
 // next image to open, T the whole set's length, S the bytes consumed over all images, L the
@@ -31,6 +34,7 @@ struct EngineState {
   const char* ImageCursor = nullptr;
   const char* imageEnd = nullptr;
   std::string PromptText;
+  const std::atomic<bool>* stop = nullptr;
 };
 
 const char* AwaitedPrompt(int phase) {
@@ -65,10 +69,17 @@ void AnswerPrompt(int phase) {
   }
 }
 
+// Waits for what wakes the worker (a byte queued, the stop flag), with a mark taken
+// before the worker last looked; a stop already asked for is not waited for.
+void AwaitWake(const EngineState& e, std::uint32_t mark) {
+  if (!e.stop->load()) OsAwaitWake(mark, PromptLookMs);
+}
+
 void AwaitPrompt(EngineState& e, int phase) {
+  std::uint32_t mark = OsWakeMark();
   std::uint8_t byte;
   if (!FetchByte(byte)) {
-    OsSpinHint();
+    AwaitWake(e, mark);
     return;
   }
   if (PromptArrived(e.PromptText, byte, AwaitedPrompt(phase))) AnswerPrompt(phase);
@@ -136,7 +147,7 @@ bool Turn(EngineState& e) {
       ShowUploadStatus(text::UploadDone);
       UploadPhase = PhaseCompleted;
       break;
-    default: OsSpinHint(); break;
+    default: AwaitWake(e, OsWakeMark()); break;
   }
   return true;
 }
@@ -146,6 +157,7 @@ bool Turn(EngineState& e) {
 void UploadWorker(void* context) {
   auto* upload = static_cast<UploadContextRecord*>(context);
   EngineState e;
+  e.stop = &upload->stop;
   while (!upload->stop.load() && Turn(e)) {
   }
   // An upload stopped short lets its last line leave whole: a record cut in half would be
@@ -163,5 +175,16 @@ bool StartUploadWorker() {
 }
 
 void WaitForUploadWorker() {
-  while (UploadWorkerActive.load(std::memory_order_acquire)) OsSleep(1);
+  // The worker's thread wakes this as it ends, after clearing the flag.
+  constexpr std::uint32_t LookMs = 1000;
+  for (;;) {
+    std::uint32_t mark = OsWakeMark();
+    if (!UploadWorkerActive.load(std::memory_order_acquire)) return;
+    OsAwaitWake(mark, LookMs);
+  }
+}
+
+void StopUploadWorker() {
+  UploadContext.stop.store(true);
+  OsWake();
 }

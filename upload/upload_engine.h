@@ -40,6 +40,8 @@ extern std::atomic<bool> UploadWorkerActive;
 // Thread entry; the argument is the UploadContext.
 void UploadWorker(void* context);
 bool StartUploadWorker();
+// Sets the stop flag and wakes the worker, which ends at its next turn.
+void StopUploadWorker();
 // Waits until an earlier UploadWorker has returned.
 void WaitForUploadWorker();
 

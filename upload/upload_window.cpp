@@ -11,8 +11,14 @@ constexpr std::uint32_t TickMs = 300;
 constexpr std::uint32_t FinishMs = 3000;
 constexpr std::uint32_t CloseMs = 1000;
 
+// Set from the stop flag until the window is gone. The pause before closing may dispatch
+// the window's messages (Win32), and a tick, an Esc or a close met there is not acted on:
+// the window is closing already, and must ask and stop only once.
+bool Closing = false;
+
 void StopAndClose() {
-  UploadContext.stop.store(true);
+  Closing = true;
+  StopUploadWorker();
   UploadPause(CloseMs);
   EndUploadWindow();
 }
@@ -22,6 +28,7 @@ void StopAndClose() {
 bool UploadWindowInit() {
   InitProgressBars();
   UploadContext.stop.store(false);
+  Closing = false;
   UploadPhase = PhaseStart;
   // Nobody waits for the worker or looks at whether it started: the window then stays
   // in PhaseStart until the user aborts.
@@ -31,6 +38,7 @@ bool UploadWindowInit() {
 }
 
 void UploadWindowTimer() {
+  if (Closing) return;
   StopUploadTimer();
   int phase = UploadPhase.load();
   if (phase == PhaseCompleted) {
@@ -44,6 +52,7 @@ void UploadWindowTimer() {
 }
 
 void UploadWindowCancel() {
+  if (Closing) return;
   if (UploadPhase.load() == PhaseCompleted) {
     StopAndClose();
     UploadPhase = PhaseFinished;
@@ -55,5 +64,6 @@ void UploadWindowCancel() {
 }
 
 void UploadWindowClose() {
+  if (Closing) return;
   if (AskAbortUpload()) StopAndClose();
 }

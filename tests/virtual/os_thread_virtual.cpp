@@ -64,4 +64,17 @@ void OsSleepUntilNs(std::int64_t ns) {
   if (ns > world::Now()) world::Park(ns, world::WakeOn::Time, "a sleep until a time");
 }
 
-void OsSpinHint() { world::Park(-1, world::WakeOn::Anything, "a spinning wait"); }
+// A wait for another thread looks again at every move of the world and at every tick of
+// the millisecond counter, as a loop that spun on the tick would: the world needs no wakes
+// of its own, and each timed wait ends at the very tick it would on the real clock.
+std::uint32_t OsWakeMark() { return 0; }
+
+void OsAwaitWake(std::uint32_t, std::uint32_t) {
+  world::Park(-1, world::WakeOn::Anything, "a wait for another thread");
+}
+
+void OsWake() {}
+
+void OsAwaitThread(OsThread thread) {
+  while (OsThreadRunning(thread)) OsAwaitWake(OsWakeMark(), 0);
+}
