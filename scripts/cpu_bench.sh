@@ -26,7 +26,7 @@ run() {
     >"$out/$name.log" 2>&1 || true
   kill "$sim" 2>/dev/null || true
   wait "$sim" 2>/dev/null || true
-  read -r wall user sys <"$out/$name.time"
+  read -r wall user sys < <(tail -n 1 "$out/$name.time")
   awk -v n="$name" -v w="$wall" -v u="$user" -v s="$sys" \
     'BEGIN { printf "%-12s wall %7.2f s   cpu %6.2f s (user %.2f, system %.2f)\n", n, w, u + s, u, s }'
 }

@@ -15,9 +15,9 @@
 namespace {
 
 // How long the reader may wait in poll() for the first byte: it returns the moment a
-// byte arrives, so the reader is as quick as one that spins, and an idle reader leaves
-// the cores to the rest.
-constexpr int WaitForInputMs = 2;
+// byte arrives, so the reader is as quick as one that spins. An idle reader wakes only
+// this often, to see whether it is to stop; a stop waits at most this long for it.
+constexpr int WaitForInputMs = 20;
 // How long a write may wait for room in the driver before it looks again whether the
 // device is still there.
 constexpr int WaitForRoomMs = 100;

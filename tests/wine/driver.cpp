@@ -282,6 +282,36 @@ int Rect(Args a) {
   return 0;
 }
 
+// answers CAPTION SECONDS BOX MS: asks the window for its text every 250 ms, each time
+// waiting at most MS ms for the answer, until a window captioned BOX shows ("-": none is
+// awaited) or SECONDS have passed; prints "ANSWERED of ASKED". A window whose thread
+// dispatches no messages leaves the questions unanswered, as it leaves Windows' own, which
+// then shows it as not responding.
+int Answers(Args a) {
+  constexpr DWORD PeriodMs = 250;
+  const UINT answerMs = static_cast<UINT>(_wtoi(a[3]));
+  HWND window = FindByCaption(a[0]);
+  if (!window) return 1;
+  const DWORD start = GetTickCount();
+  const DWORD limit = static_cast<DWORD>(_wtof(a[1]) * 1000.0);
+  int asked = 0, answered = 0;
+  while (GetTickCount() - start <= limit) {
+    HWND box = std::wcscmp(a[2], L"-") == 0 ? nullptr : FindByCaption(a[2]);
+    if (box && IsMessageBox(box)) break;
+    const DWORD turn = GetTickCount();
+    wchar_t text[256] = {};
+    DWORD_PTR copied = 0;
+    ++asked;
+    if (SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                            answerMs, &copied) != 0)
+      ++answered;
+    const DWORD spent = GetTickCount() - turn;
+    if (spent < PeriodMs) Sleep(PeriodMs - spent);
+  }
+  Print(std::to_wstring(answered) + L" of " + std::to_wstring(asked));
+  return 0;
+}
+
 struct Command {
   const wchar_t* name;
   int arguments;
@@ -297,7 +327,7 @@ constexpr Command Commands[] = {
     {L"wait-bar", 4, WaitBar},       {L"wait-box", 2, WaitBox},
     {L"answer", 2, Answer},          {L"rect", 1, Rect},
     {L"enter", 1, Enter},            {L"selected", 2, Selected},
-    {L"wait-enabled", 4, WaitEnabled},
+    {L"wait-enabled", 4, WaitEnabled}, {L"answers", 4, Answers},
 };
 
 int Run(int count, wchar_t** words) {

@@ -32,7 +32,7 @@ import traceback
 import checks
 import firmware_scenarios
 from harness import (ID, ID_NO, ID_OK, ID_YES, LABEL, MAIN, TEXT, UPLOAD, UPLOAD_LIMIT_S,
-                     LoaderFailed, Machine, Scenario, SetupFailed, log, winpath)
+                     LoaderFailed, Machine, Scenario, SetupFailed, log, wait_until, winpath)
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 STAND_IN_DIGESTS = REPO / "resources/firmware/standin.sha256"
@@ -308,6 +308,57 @@ def second_version_up(s):
                   "came while the loader awaited", "bytes arrived at a speed the adapter was not at")
 
 
+# How long the main window has to answer a question for its text. The program's waits
+# block for 3.8 s and more at a time (an answered probe, each 4 s wait for an answer) when
+# they do not dispatch the window's messages; a thread that dispatches them answers within
+# milliseconds, and no stall of a loaded machine comes near 2 s.
+ANSWER_LIMIT_MS = 2000
+
+
+def answers_throughout(s, what, seconds, box):
+    """The main window answers every question for its text, asked every 250 ms until a
+    window captioned `box` shows ("-": for `seconds`)."""
+    status, said = s.driver("answers", MAIN, seconds, box, ANSWER_LIMIT_MS)
+    counts = re.fullmatch(r"(\d+) of (\d+)", said.strip())
+    s.check(f"the main window answers while {what} ({said.strip()})",
+            status == 0 and counts and counts[1] == counts[2] and int(counts[2]) > 0,
+            "every question answered")
+
+
+def window_answers(s):
+    """While the version-up command waits for the adapter, the main window goes on answering
+    the system, as under a modal dialog: through a silent port's probe up to its first box
+    and its last question, an answering adapter's probe up to the upload window, and a final
+    check that nobody answers. Version-up pressed again and Cancel meanwhile change nothing."""
+    if not (s.add_adapter("window_answers-silent", 3, "--no-answer")
+            and s.add_adapter("window_answers", 4, "--no-final-check")):
+        return
+    trace = s.out / "window_answers.trace"
+    trace.unlink(missing_ok=True)
+    s.launch("window_answers", "--allow-stand-in", "--trace", winpath(trace))
+    s.press_version_up()
+    s.act("Version-up is pressed again", "click", MAIN, ID.IDC_VERSION_UP)
+    s.act("Cancel is pressed", "click", MAIN, ID.IDC_QUIT)
+    answers_throughout(s, "a silent port is probed", 30, TEXT.CaptionStatus)
+    s.equal(f"the box captioned {TEXT.CaptionStatus}", TEXT.CheckConnection, s.box(TEXT.CaptionStatus))
+    s.answer(TEXT.CaptionStatus, ID_OK, "OK is pressed")
+    answers_throughout(s, "the silent port is asked once more", 3, "-")
+    s.check("the command ends, closing the silent port",
+            wait_until(30, lambda: re.search(r"^ *[0-9]+ close$", trace.read_text(errors="replace"), re.MULTILINE)))
+    s.act("COM4 is chosen", "select", MAIN, ID.IDC_PORT_LIST, "COM4")
+    s.press_version_up()
+    answers_throughout(s, "an answering adapter is probed", 30, UPLOAD)
+    s.act("the upload ends", "wait-gone", UPLOAD, UPLOAD_LIMIT_S)
+    answers_throughout(s, "the final check goes unanswered", 30, TEXT.CaptionStatus)
+    s.equal(f"the box captioned {TEXT.CaptionStatus}", TEXT.VersionUnconfirmed, s.box(TEXT.CaptionStatus))
+    s.answer(TEXT.CaptionStatus, ID_OK, "OK is pressed")
+    s.end()
+    s.report_says("the silent port heard one check and no second", "window_answers-silent", checks.heard,
+                  checks.PROBE, "AATI2", "AATI2")
+    s.report_says("the adapter holds all six images", "window_answers", checks.all_parts_match)
+    s.report_says("the final check was sent", "window_answers", checks.heard_command, checks.FINAL_CHECK)
+
+
 def holds_stand_ins(folder):
     """True when `folder` holds the stand-in images the test builds carry."""
     for line in STAND_IN_DIGESTS.read_text().split("\n"):
@@ -348,7 +399,7 @@ def stand_in_refused(s):
 SCENARIOS = {scenario.__name__: scenario for scenario in [
     firmware_scenarios.trace_replay, auto_detect, firmware_scenarios.firmware_beside_exe,
     firmware_scenarios.firmware_dropped_folder, port_above_nine, port_chosen,
-    firmware_scenarios.firmware_japanese_folder, code_page_1252, auto_close, happy_path,
+    firmware_scenarios.firmware_japanese_folder, window_answers, code_page_1252, auto_close, happy_path,
     second_version_up, escape_abort, firmware_scenarios.firmware_bad_folders, paced_escape_abort,
     auto_detect_none, auto_detect_several, wrong_model, firmware_scenarios.trace_not_writable,
     stand_in_refused]}
