@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# The whole test run: setup, then each stage in turn, a workflow preset of
-# CMakePresets.json (configure, build, every case with ctest -j): the Linux programs plain
-# and under the sanitizers, the fuzz targets, the Windows builds with their Wine
-# scenarios, the release and a person's own build. Each stage prints its time as it ends
-# and leaves its cases in build/junit/STAGE.xml; the last line counts every case of every
-# stage, a stage that left no results as one failed.
+# The whole test run: setup, the native build, then the stages side by side, each a
+# workflow preset of CMakePresets.json (configure, build, every case with ctest): the
+# Linux programs plain and under the sanitizers, the fuzz targets, the Windows builds with
+# their Wine scenarios, the release and a person's own build. The program waits in the
+# system, so a stage mostly waiting (a version-up's pauses, Wine, the guest) leaves the
+# cores to another's compiling: KT90_STAGES_AT_ONCE stages run at once (default 2), the
+# longest first; the Windows builds take the native build's tools, made before any stage.
+# Each stage prints its time as it ends and leaves its cases in build/junit/STAGE.xml; the
+# last line counts every case of every stage, a stage that left no results as one failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build/logs build/junit
-rm -f build/junit/*.xml
+rm -f build/junit/*.xml build/logs/*.status
 bash scripts/setup.sh tests >build/logs/setup.log 2>&1 || { tail -n 20 build/logs/setup.log; exit 1; }
 source scripts/ccache.sh
 
 # Wine runs the product where this kernel runs 32-bit code; elsewhere the x86_64 twin
 # (win64) runs the scenarios under Wine and the product its share in a QEMU guest.
-stages="native asan tsan fuzz win32"
+stages="native win32"
 /lib/ld-linux.so.2 --help >/dev/null 2>&1 || stages+=" win64"
-stages+=" release plain"
+stages+=" tsan asan fuzz plain release"
+at_once=${KT90_STAGES_AT_ONCE:-2}
 
 passed=0 failed=0 skipped=0 failures=()
 # count STAGE STATUS: adds the stage's cases from its JUnit file; a stage that failed
@@ -35,14 +39,38 @@ PY
   [ "$2" -eq 0 ] || [ "$fails" -gt 0 ] || { failures+=("$1: failed (see build/logs/$1.log)"); failed=$((failed + 1)); }
 }
 
+# stage NAME: runs the stage in the background, its status and time left in its log folder.
+stage() {
+  local begun=$SECONDS
+  cmake --workflow --preset "$1" >>"build/logs/$1.log" 2>&1
+  echo "$? $((SECONDS - begun))" >"build/logs/$1.status"
+}
+
+# done_stage NAME: the stage's line, and its failures' lines from its log.
+done_stage() {
+  local status seconds
+  read -r status seconds <"build/logs/$1.status"
+  count "$1" "$status"
+  printf '%-8s %4d s  %s\n' "$1" "$seconds" "$([ "$status" -eq 0 ] && echo ok || echo FAILED)"
+  [ "$status" -eq 0 ] || grep -E '\*\*\*(Failed|Timeout|Exception)|^FAILED:|error:|Failure$' "build/logs/$1.log" | tail -n 20
+}
+
 started=$SECONDS
-for stage in $stages; do
-  begun=$SECONDS
-  cmake --workflow --preset "$stage" >"build/logs/$stage.log" 2>&1
-  status=$?
-  count "$stage" $status
-  printf '%-8s %4d s  %s\n' "$stage" $((SECONDS - begun)) "$([ $status -eq 0 ] && echo ok || echo FAILED)"
-  [ $status -eq 0 ] || grep -E '\*\*\*(Failed|Timeout|Exception)|^FAILED:|error:|Failure$' "build/logs/$stage.log" | tail -n 20
+for s in $stages; do : >"build/logs/$s.log"; done
+{ cmake --preset native && cmake --build --preset native; } >build/logs/native.log 2>&1
+waiting=($stages) running=()
+while [ ${#waiting[@]} -gt 0 ] || [ ${#running[@]} -gt 0 ]; do
+  while [ ${#waiting[@]} -gt 0 ] && [ ${#running[@]} -lt "$at_once" ]; do
+    stage "${waiting[0]}" &
+    running+=("${waiting[0]}")
+    waiting=("${waiting[@]:1}")
+  done
+  wait -n
+  still=()
+  for s in "${running[@]}"; do
+    if [ -f "build/logs/$s.status" ]; then done_stage "$s"; else still+=("$s"); fi
+  done
+  running=("${still[@]}")
 done
 printf '%-8s %4d s\n' "all" $((SECONDS - started))
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
