@@ -85,7 +85,7 @@ TEST(DownloaderCommandLine, APortHeldByAnotherProgramIsReportedAndNothingIsSent)
   ::close(holder);
   ASSERT_TRUE(StopSim(sim));
   EXPECT_EQ(run.exitStatus, 1) << run.output;
-  // The holder is this test's process, named from /proc (beside the simulator's keeper).
+  // The holder is this test's process, named from /proc.
   EXPECT_NE(run.output.find("cannot open " + sim.slavePath + ": the port is in use by "),
             std::string::npos)
       << run.output;

@@ -6,7 +6,6 @@
 // The simulators are fast: no case here judges the pacing.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -39,13 +38,7 @@ struct SilentDevice {
 };
 
 void Listen(SilentDevice& device) {
-  while (device.running.load()) {
-    pollfd entry{device.pty.master, POLLIN, 0};
-    if (::poll(&entry, 1, 20) <= 0) continue;
-    char chunk[256];
-    ssize_t n = ::read(device.pty.master, chunk, sizeof chunk);
-    if (n > 0) device.heard.append(chunk, static_cast<std::size_t>(n));
-  }
+  while (device.running.load()) device.heard += HearMaster(device.pty, 20);
 }
 
 struct Port {
