@@ -5,8 +5,6 @@
 // judged is what each adapter heard, the records and the exit status, never a duration.
 // The simulators are fast: no case here judges the pacing.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,12 +20,17 @@
 
 #include "downloader_process.h"
 #include "json_records.h"
+#include "port_holder.h"
 #include "pty_pair.h"
 #include "sim_process.h"
 
 namespace {
 
-enum class Kind { Adapter, AdapterInLoader, OtherModel, HangsUp, Silent, Missing, Held };
+// A held port is a simulated adapter that another program has open, as the kind says.
+enum class Kind {
+  Adapter, AdapterInLoader, OtherModel, HangsUp, Silent, Missing,
+  HeldPlainly, HeldWithLock, HeldExclusively
+};
 
 // A silent device on the master side of a pseudo-terminal: it keeps what it hears.
 struct SilentDevice {
@@ -46,7 +49,8 @@ struct Port {
   SimProcess sim;
   std::unique_ptr<SilentDevice> silent;
   std::string path;
-  int holder = -1;  // this process's hold on a held adapter's port, in exclusive mode
+  PortHolder holder;    // the other program that has a held adapter's port open
+  std::string heldBy;   // that program as the station names it
 };
 
 std::vector<std::string> SimOptions(Kind kind) {
@@ -59,6 +63,15 @@ std::vector<std::string> SimOptions(Kind kind) {
   }
 }
 
+bool Held(Kind kind, Hold& how) {
+  switch (kind) {
+    case Kind::HeldPlainly: how = Hold::Plainly; return true;
+    case Kind::HeldWithLock: how = Hold::WithLock; return true;
+    case Kind::HeldExclusively: how = Hold::Exclusively; return true;
+    default: return false;
+  }
+}
+
 bool StartPort(Port& port) {
   if (port.kind == Kind::Missing) {
     port.path = "/dev/kt90rx-no-such-port";
@@ -67,9 +80,11 @@ bool StartPort(Port& port) {
   if (port.kind != Kind::Silent) {
     if (!StartSim(port.sim, SimOptions(port.kind))) return false;
     port.path = port.sim.slavePath;
-    if (port.kind != Kind::Held) return true;
-    port.holder = ::open(port.path.c_str(), O_RDWR | O_NOCTTY);
-    return port.holder >= 0 && ::ioctl(port.holder, TIOCEXCL) == 0;
+    Hold how;
+    if (!Held(port.kind, how)) return true;
+    if (!HoldPort(port.holder, port.path, how)) return false;
+    port.heldBy = HolderNamed(port.holder);
+    return true;
   }
   port.silent = std::make_unique<SilentDevice>();
   if (!OpenPtyPair(port.silent->pty)) return false;
@@ -79,8 +94,7 @@ bool StartPort(Port& port) {
 }
 
 void StopPort(Port& port) {
-  if (port.holder >= 0) ::close(port.holder);
-  port.holder = -1;
+  ReleasePort(port.holder);
   if (port.silent) {
     port.silent->running.store(false);
     port.silent->thread.join();
@@ -201,7 +215,7 @@ TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {
   char folder[] = "/tmp/kt90-station-traces-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   StationRun station = RunStation({Kind::Adapter, Kind::AdapterInLoader, Kind::OtherModel,
-                                   Kind::Silent, Kind::Missing, Kind::Held},
+                                   Kind::Silent, Kind::Missing, Kind::HeldExclusively},
                                   folder);
   const std::vector<Port>& ports = station.ports;
   EXPECT_EQ(station.run.exitStatus, 0) << station.run.output;
@@ -221,8 +235,8 @@ TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {
   EXPECT_EQ(ports[3].silent->heard, "AATE\r");
   // A port another process holds is named with that process and hears nothing.
   JsonValue held = RecordOf(station.report, ports[5].path);
-  EXPECT_NE(held.fields["probe"].fields["text"].text.find(" (pid " + std::to_string(::getpid()) + ")"),
-            std::string::npos)
+  EXPECT_EQ(held.fields["probe"].fields["text"].text,
+            "cannot open: the port is in use by " + ports[5].heldBy)
       << station.report;
   EXPECT_EQ(HeardCommands(ports[5].sim.report), std::vector<std::string>{});
   ExpectPortPrefixedLines(station);
@@ -241,6 +255,25 @@ TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {
   EXPECT_NE(rows[5].find("\"not flashed\""), std::string::npos) << rows[5];
 }
 
+// However another program opened a port, plainly (as ModemManager does, as root, past the
+// exclusive mode), with its lock or in exclusive mode, the port is named with that program
+// and left alone: not probed, not flashed.
+TEST(DownloaderStation, APortAnotherProgramHasOpenIsNamedAndHearsNothing) {
+  StationRun station = RunStation({Kind::HeldPlainly, Kind::HeldWithLock, Kind::HeldExclusively});
+  EXPECT_EQ(station.run.exitStatus, 1) << station.run.output;
+  ExpectRecords(station, {{"not flashed", "cannot-open", "cannot open"},
+                          {"not flashed", "cannot-open", "cannot open"},
+                          {"not flashed", "cannot-open", "cannot open"}});
+  for (const Port& port : station.ports) {
+    std::string told = "cannot open: the port is in use by " + port.heldBy;
+    EXPECT_EQ(RecordOf(station.report, port.path).fields["probe"].fields["text"].text, told)
+        << station.report;
+    EXPECT_NE(station.run.output.find(port.path + ": " + told + "\n"), std::string::npos)
+        << station.run.output;
+    EXPECT_EQ(HeardCommands(port.sim.report), std::vector<std::string>{}) << port.sim.report;
+  }
+}
+
 // One adapter's line hangs up halfway through its upload; the other completes anyway.
 TEST(DownloaderStation, AnAdapterThatHangsUpStopsNoOther) {
   StationRun station = RunStation({Kind::HangsUp, Kind::Adapter});
@@ -256,7 +289,8 @@ TEST(DownloaderStation, AnAdapterThatHangsUpStopsNoOther) {
 // Two names of one device would put two processes on one adapter: refused before anything
 // is sent to it.
 TEST(DownloaderStation, TheSameDeviceNamedTwiceIsRefused) {
-  Port port{Kind::Adapter, {}, nullptr, ""};
+  Port port{};
+  port.kind = Kind::Adapter;
   ASSERT_TRUE(StartPort(port));
   const std::string link = Scratch("link");
   ASSERT_EQ(::symlink(port.path.c_str(), link.c_str()), 0);
