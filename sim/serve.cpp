@@ -250,6 +250,18 @@ Clock::time_point PlanWait(const LineClock& clock, Clock::time_point now, Clock:
   return std::min(wakeAt, SendDueAt(clock));
 }
 
+// A stop takes what the tool had written by then at once: it was on its way, and a line
+// taken only in part would look cut by the tool.
+void TakeWhatWasSent(const PtyLink& link, const LineClock& clock) {
+  unsigned speed = TakenSpeed(clock, SlaveSpeed(link));
+  unsigned char buffer[FastChunk];
+  ssize_t count;
+  while ((count = ::read(link.master, buffer, sizeof buffer)) > 0) {
+    AdapterTime at = MillisUp(Clock::now());
+    for (ssize_t i = 0; i < count && !Adapter.hangupDue; ++i) AdapterReceive(buffer[i], speed, at);
+  }
+}
+
 // Nobody has the port open: the tool closed it, and a master whose slave is closed polls
 // as hung up at once, whatever it waits for. The adapter waits for the next opener, asleep
 // until what it planned is due. A look for bytes that found only the hang-up found the line
@@ -286,7 +298,10 @@ ServeEnd Serve(const PtyLink& link, const SimOptions& options) {
   LineClock clock;
   Clock::time_point endAt = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
   for (;;) {
-    if (StopRequested) return ServeEnd::Signal;
+    if (StopRequested) {
+      TakeWhatWasSent(link, clock);
+      return ServeEnd::Signal;
+    }
     if (Adapter.hangupDue) return ServeEnd::Hangup;
     Clock::time_point now = Clock::now();
     if (now >= endAt) return ServeEnd::TimeLimit;

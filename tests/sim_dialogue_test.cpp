@@ -90,6 +90,7 @@ TEST_F(SimTest, HappyDialogueFillsAllSixPartsAndPassesTheFinalCheck) {
     SCOPED_TRACE(PartNames[k]);
     std::string part = ReportLine(report, std::string("\"name\": \"") + PartNames[k] + "\"");
     EXPECT_EQ(NumberField(part, "lines"), static_cast<long>(ImageLines(k).size()));
+    EXPECT_EQ(NumberField(part, "line_bytes"), static_cast<long>(ImageOnTheWire(k).size()));
     EXPECT_EQ(NumberField(part, "data_bytes"), DataBytes(k));
     EXPECT_EQ(NumberField(part, "checksum_errors"), 0);
     EXPECT_TRUE(Holds(part, "\"match\": true")) << part;
