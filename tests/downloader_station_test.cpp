@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,7 @@ struct Port {
   std::string path;
   PortHolder holder;    // the other program that has a held adapter's port open
   std::string heldBy;   // that program as the station names it
+  bool paced = false;   // a simulated adapter that takes bytes at its line's rate
 };
 
 std::vector<std::string> SimOptions(Kind kind) {
@@ -78,7 +80,7 @@ bool StartPort(Port& port) {
     return true;
   }
   if (port.kind != Kind::Silent) {
-    if (!StartSim(port.sim, SimOptions(port.kind))) return false;
+    if (!StartSim(port.sim, SimOptions(port.kind), !port.paced)) return false;
     port.path = port.sim.slavePath;
     Hold how;
     if (!Held(port.kind, how)) return true;
@@ -303,11 +305,12 @@ TEST(DownloaderStation, TheSameDeviceNamedTwiceIsRefused) {
   EXPECT_EQ(HeardCommands(port.sim.report), std::vector<std::string>{}) << port.sim.report;
 }
 
-StationRun TwoAdapters() {
+StationRun TwoAdapters(bool paced = false) {
   StationRun station;
   station.ports.resize(2);
   for (Port& port : station.ports) {
     port.kind = Kind::Adapter;
+    port.paced = paced;
     if (!StartPort(port)) ADD_FAILURE() << "adapter not started";
   }
   return station;
@@ -337,6 +340,25 @@ TEST(DownloaderStation, SigtermStopsEveryPortWithWholeLines) {
   arguments.signal = SIGTERM;
   station.run = RunDownloader("", arguments);
   ExpectEveryPortStopped(station);
+}
+
+// SIGTERM during paced uploads: each port's record counts the image bytes its adapter
+// received, to the line, though the last progress record, at most four a second, may be
+// older.
+TEST(DownloaderStation, SigtermCountsTheImageBytesEachAdapterReceived) {
+  StationRun station = TwoAdapters(/*paced=*/true);
+  DownloaderArguments arguments(StationArguments(station, ""));
+  arguments.signalWhen = " of 6, 10 %";
+  arguments.signal = SIGTERM;
+  station.run = RunDownloader("", arguments);
+  ExpectEveryPortStopped(station);
+  long most = 0;
+  for (const Port& port : station.ports) {
+    long sent = std::stol(Field(RecordOf(station.report, port.path), "image_bytes"));
+    EXPECT_EQ(sent, ReceivedImageBytes(port.sim.report)) << port.path << "\n" << port.sim.report;
+    most = std::max(most, sent);
+  }
+  EXPECT_GT(most, 0) << station.report;
 }
 
 }  // namespace
