@@ -7,8 +7,10 @@
 
 #include "os_types.h"
 
-// Opens the named port for exclusive read and write, without waiting for carrier. On
-// failure the handle is NoPortHandle and `error` says why in the system's words.
+// Opens the named port for exclusive read and write, without waiting for carrier; a port
+// another program has open is refused as busy, however it opened it, where the system
+// shows who has it. On failure the handle is NoPortHandle and `error` says why in the
+// system's words.
 bool OsOpenPort(const char* name, OsPortHandle& handle, std::string& error);
 bool OsReadLineConfig(OsPortHandle handle, LineConfig& config);
 // Sets speed, 8 data bits and parity checking off in `config` (on POSIX a raw line

@@ -31,10 +31,13 @@ speed_t SpeedCode(unsigned baud) {
 }
 
 // A busy port names the programs that hold it, where /proc shows them.
+std::string InUseBy(const std::string& holders) {
+  return "the port is in use by " + (holders.empty() ? std::string("another program") : holders);
+}
+
 std::string Describe(int code, const char* name) {
   if (code != EWOULDBLOCK && code != EBUSY) return std::strerror(code);
-  std::string holders = PortHolders(name);
-  return "the port is in use by " + (holders.empty() ? std::string("another program") : holders);
+  return InUseBy(PortHolders(name));
 }
 
 // Root opens a port past another program's exclusive mode; it is still that program's.
@@ -72,7 +75,13 @@ bool TakePort(int fd, const char* name, std::string& error) {
     error = Describe(errno, name);
     return false;
   }
-  return true;
+  // A program that opened the port plainly took neither, and root passes the exclusive
+  // mode: whoever else has it open would read the adapter's answers. Another user's
+  // processes, which /proc does not show us, only the two checks above keep out.
+  std::string holders = PortHolders(name);
+  if (holders.empty()) return true;
+  error = InUseBy(holders);
+  return false;
 }
 
 bool DeviceGone(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }

@@ -1,6 +1,7 @@
-// Who else holds a serial device open, for the message that says the port is busy: a
-// program such as ModemManager, which probes new serial devices as root and so passes
-// the exclusive mode, is then named instead of "another program".
+// Who else holds a serial device open. A port someone else has open is not ours to talk
+// on, whether or not they took its exclusive mode or its lock: a program such as
+// ModemManager probes new serial devices as root, which passes the exclusive mode, and
+// takes no lock. The message that says the port is busy names them.
 #pragma once
 
 #include <string>

@@ -162,6 +162,7 @@ void FinishRecord() {
 }
 
 void RecordByte(unsigned char byte) {
+  ++Log.parts[Adapter.part].lineBytes;
   if (byte == CarriageReturn) {
     FinishRecord();
     return;

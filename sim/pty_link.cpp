@@ -40,10 +40,9 @@ bool OpenPtyLink(PtyLink& link, std::string& error) {
     return false;
   }
   link.slavePath = name;
-  link.slaveKeeper = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   int flags = ::fcntl(link.master, F_GETFL);
-  if (link.slaveKeeper < 0 || flags < 0 || ::fcntl(link.master, F_SETFL, flags | O_NONBLOCK) != 0) {
-    error = SystemError(link.slavePath.c_str());
+  if (flags < 0 || ::fcntl(link.master, F_SETFL, flags | O_NONBLOCK) != 0) {
+    error = SystemError("posix_openpt");
     ClosePtyLink(link);
     return false;
   }
@@ -52,9 +51,7 @@ bool OpenPtyLink(PtyLink& link, std::string& error) {
 
 void ClosePtyLink(PtyLink& link) {
   if (link.master >= 0) ::close(link.master);
-  if (link.slaveKeeper >= 0) ::close(link.slaveKeeper);
   link.master = -1;
-  link.slaveKeeper = -1;
 }
 
 unsigned SlaveSpeed(const PtyLink& link) {

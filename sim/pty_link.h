@@ -1,15 +1,14 @@
 // The pseudo-terminal the adapter sits on: the master side is the adapter's end of the
-// cable, the slave side is the serial port the tool opens.
+// cable, the slave side is the serial port the tool opens. The simulator keeps no
+// descriptor of the slave, so that the tool is the port's only holder, as on a real
+// cable. While nobody has the slave open the master reads EIO and polls as hung up (once
+// a first opener has closed it); the slave's settings live as long as the master does.
 #pragma once
 
 #include <string>
 
 struct PtyLink {
   int master = -1;
-  // Held open for the simulator's whole life, as a plugged-in adapter keeps the port
-  // alive: the tool may close and reopen the slave without the master seeing a hang-up,
-  // and the line settings the tool made stay in force between its opens.
-  int slaveKeeper = -1;
   std::string slavePath;
 };
 

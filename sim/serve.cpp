@@ -164,7 +164,8 @@ bool ReceiveBytes(const PtyLink& link, LineClock& clock, bool fast) {
   Clock::time_point reading = Clock::now();
   NoteSpeedSeen(clock, speed, reading);
   ssize_t count = ::read(link.master, buffer, slice);
-  if (count < 0) return errno == EAGAIN || errno == EINTR;
+  // EIO: the tool has closed the port and everything it wrote has been taken.
+  if (count < 0) return errno == EAGAIN || errno == EINTR || errno == EIO;
   if (count == 0) return false;
   Clock::time_point now = Clock::now();
   NoteBacklog(link, fast ? 0 : LateBytes(clock, now, speed));
@@ -214,7 +215,7 @@ bool StepLine(const PtyLink& link, short events, LineClock& clock, bool fast) {
   if (events & POLLOUT) clock.sendBlocked = false;
   if (events & POLLIN) {
     if (!ReceiveBytes(link, clock, fast)) return false;
-  } else if (events & (POLLHUP | POLLERR | POLLNVAL)) {
+  } else if (events & (POLLERR | POLLNVAL)) {
     return false;
   }
   if (Adapter.outgoing.empty() || clock.sendBlocked || Adapter.hangupDue) return true;
@@ -249,6 +250,33 @@ Clock::time_point PlanWait(const LineClock& clock, Clock::time_point now, Clock:
   return std::min(wakeAt, SendDueAt(clock));
 }
 
+// A stop takes what the tool had written by then at once: it was on its way, and a line
+// taken only in part would look cut by the tool.
+void TakeWhatWasSent(const PtyLink& link, const LineClock& clock) {
+  unsigned speed = TakenSpeed(clock, SlaveSpeed(link));
+  unsigned char buffer[FastChunk];
+  ssize_t count;
+  while ((count = ::read(link.master, buffer, sizeof buffer)) > 0) {
+    AdapterTime at = MillisUp(Clock::now());
+    for (ssize_t i = 0; i < count && !Adapter.hangupDue; ++i) AdapterReceive(buffer[i], speed, at);
+  }
+}
+
+// Nobody has the port open: the tool closed it, and a master whose slave is closed polls
+// as hung up at once, whatever it waits for. The adapter waits for the next opener, asleep
+// until what it planned is due. A look for bytes that found only the hang-up found the line
+// empty, at `lookedAt` at the earliest: all the tool wrote has been taken.
+bool NobodyThere(const pollfd& watch) {
+  return (watch.revents & POLLHUP) != 0 && (watch.revents & POLLIN) == 0;
+}
+
+void AwaitOpener(const PtyLink& link, LineClock& clock, const pollfd& watch,
+                 Clock::time_point lookedAt, Clock::time_point wakeAt) {
+  if (watch.events & POLLIN) NoteLineEmpty(clock, SlaveSpeed(link), lookedAt);
+  timespec wait = WaitFor(Clock::now(), wakeAt);
+  ::ppoll(nullptr, 0, &wait, &WaitMask);
+}
+
 }  // namespace
 
 bool PrepareStopSignals() {
@@ -270,12 +298,16 @@ ServeEnd Serve(const PtyLink& link, const SimOptions& options) {
   LineClock clock;
   Clock::time_point endAt = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
   for (;;) {
-    if (StopRequested) return ServeEnd::Signal;
+    if (StopRequested) {
+      TakeWhatWasSent(link, clock);
+      return ServeEnd::Signal;
+    }
     if (Adapter.hangupDue) return ServeEnd::Hangup;
     Clock::time_point now = Clock::now();
     if (now >= endAt) return ServeEnd::TimeLimit;
     pollfd watch = {link.master, 0, 0};
-    timespec wait = WaitFor(now, PlanWait(clock, now, endAt, watch));
+    Clock::time_point wakeAt = PlanWait(clock, now, endAt, watch);
+    timespec wait = WaitFor(now, wakeAt);
     int ready = ::ppoll(&watch, 1, &wait, &WaitMask);
     if (ready < 0 && errno != EINTR) return ServeEnd::LineLost;
     // Nothing came for the whole wait, which began at `now` at the earliest.
@@ -283,6 +315,7 @@ ServeEnd Serve(const PtyLink& link, const SimOptions& options) {
       NoteLineEmpty(clock, SlaveSpeed(link), now + WaitLength(wait));
     short events = ready > 0 ? watch.revents : 0;
     if (!StepLine(link, events, clock, options.fast)) return ServeEnd::LineLost;
+    if (ready > 0 && NobodyThere(watch)) AwaitOpener(link, clock, watch, now, wakeAt);
   }
 }
 

@@ -26,6 +26,7 @@ struct PromptAnswer {
 struct PartLog {
   const char* state = "not reached";
   long lines = 0;
+  long lineBytes = 0;  // the bytes of its lines as received, carriage returns included
   long dataRecords = 0;
   long dataBytes = 0;
   long checksumErrors = 0;

@@ -73,7 +73,8 @@ std::string PartJson(int k) {
   std::string match = ExpectedGiven ? Flag(difference < 0) : "null";
   std::string where = difference >= 0 ? std::to_string(difference) : "null";
   return Object({Field("name", Quoted(PartNames[k])), Field("state", Quoted(part.state)),
-                 Field("lines", part.lines), Field("data_records", part.dataRecords),
+                 Field("lines", part.lines), Field("line_bytes", part.lineBytes),
+                 Field("data_records", part.dataRecords),
                  Field("data_bytes", part.dataBytes),
                  Field("checksum_errors", part.checksumErrors),
                  Field("malformed", part.malformed), Field("out_of_range", part.outOfRange),

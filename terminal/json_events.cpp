@@ -15,6 +15,7 @@
 #include "os_thread.h"
 #include "texts.h"
 #include "trace.h"
+#include "upload_engine.h"
 #include "upload_view_watch.h"
 #include "version_up.h"
 
@@ -219,7 +220,8 @@ void JsonEndRecord(int exitStatus, bool completed, const std::string& cause,
   else JsonString(record, "reason", cause.empty() ? ShownReason() : cause);
   if (message.empty()) JsonNull(record, "message");
   else JsonString(record, "message", message);
-  JsonNumber(record, "image_bytes", static_cast<double>(SentBytes));
+  // Not the counter's last figure, which moves by steps: the worker has ended by now.
+  JsonNumber(record, "image_bytes", static_cast<double>(ImageBytesSent.load()));
   JsonNumber(record, "seconds", (OsTickCount() - StartTick) / 1000.0, 3);
   Emit(record);
 }

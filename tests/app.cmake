@@ -1,5 +1,5 @@
 add_executable(downloader_e2e_test downloader_e2e_test.cpp downloader_firmware_e2e_test.cpp
-  downloader_process.cpp)
+  downloader_process.cpp port_holder.cpp)
 target_link_libraries(downloader_e2e_test PRIVATE kt90core kt90simprocess kt90testpaths
                       GTest::gtest_main util)
 add_dependencies(downloader_e2e_test kt90rx-downloader uart_driver_model)
@@ -35,7 +35,7 @@ kt90_program_cases(downloader_json_test WHOLE "*completed:*loaderalreadywaiting"
 
 # --station over several simulated adapters and devices at once, and its report.
 add_executable(downloader_station_test downloader_station_test.cpp json_records.cpp
-  downloader_process.cpp pty_pair.cpp)
+  downloader_process.cpp port_holder.cpp pty_pair.cpp)
 target_link_libraries(downloader_station_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_station_test kt90rx-downloader)
 kt90_program_cases(downloader_station_test

@@ -1,15 +1,16 @@
 // kt90rx-downloader end to end against the simulated adapter: what the user is shown,
 // the exit status, and what the adapter received.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "case_name.h"
 #include "downloader_process.h"
+#include "port_holder.h"
 #include "sim_process.h"
 #include "test_paths.h"
 #include "texts.h"
@@ -74,25 +75,66 @@ TEST(DownloaderLineLost, TheDeviceVanishingEndsTheRunWithAPlainMessage) {
   }
 }
 
-// The port is taken by another program between the listing and the version-up.
-TEST(DownloaderCommandLine, APortHeldByAnotherProgramIsReportedAndNothingIsSent) {
+// Another program has the port open, taken between the listing and the run: plainly (as
+// ModemManager probes a new device, as root, past the exclusive mode), with its lock, or
+// in exclusive mode. Whatever the program was asked to do there, it names that program
+// and sends nothing.
+struct HeldPortCase {
+  const char* name;
+  Hold how;
+};
+
+const HeldPortCase HeldPortCases[] = {
+    {"plainly", Hold::Plainly}, {"with its lock", Hold::WithLock}, {"exclusively", Hold::Exclusively}};
+
+struct HeldPortCommand {
+  const char* name;
+  std::vector<std::string> arguments;  // "@" stands for the port
+  const char* shown;                   // before the holder's name; "@" stands for the port
+};
+
+const HeldPortCommand HeldPortCommands[] = {
+    {"version up", {"--port", "@"}, "kt90rx-downloader: cannot open @: the port is in use by "},
+    {"check", {"--port", "@", "--check"}, "kt90rx-downloader: cannot open @: the port is in use by "},
+    {"find", {"--find", "@"}, "@: cannot open: the port is in use by "},
+};
+
+void PrintTo(const HeldPortCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HeldPortCommand& c, std::ostream* out) { *out << c.name; }
+
+std::string WithPort(std::string text, const std::string& port) {
+  std::size_t at = text.find('@');
+  return at == std::string::npos ? text : text.replace(at, 1, port);
+}
+
+class APortHeldByAnotherProgram
+    : public ::testing::TestWithParam<std::tuple<HeldPortCase, HeldPortCommand>> {};
+
+TEST_P(APortHeldByAnotherProgram, IsReportedWithItsHolderAndNothingIsSent) {
+  const auto& [held, command] = GetParam();
   SimProcess sim;
   ASSERT_TRUE(StartSim(sim, {}));
-  int holder = ::open(sim.slavePath.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
-  DownloaderRun run = RunDownloader(sim.slavePath);
-  ::close(holder);
+  PortHolder holder;
+  ASSERT_TRUE(HoldPort(holder, sim.slavePath, held.how));
+  const std::string named = HolderNamed(holder);
+  std::vector<std::string> arguments;
+  for (const std::string& argument : command.arguments) arguments.push_back(WithPort(argument, sim.slavePath));
+  DownloaderRun run = RunDownloader("", DownloaderArguments(arguments));
+  ReleasePort(holder);
   ASSERT_TRUE(StopSim(sim));
   EXPECT_EQ(run.exitStatus, 1) << run.output;
-  // The holder is this test's process, named from /proc (beside the simulator's keeper).
-  EXPECT_NE(run.output.find("cannot open " + sim.slavePath + ": the port is in use by "),
-            std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find(" (pid " + std::to_string(::getpid()) + ")"), std::string::npos)
-      << run.output;
-  EXPECT_EQ(ReportCount(sim.report, CommandNeedle("AATE")), 0) << sim.report;
+  // The holder alone is named: the simulator holds no side of the port the program opens.
+  EXPECT_NE(run.output.find(WithPort(command.shown, sim.slavePath) + named + "\n"), std::string::npos)
+      << named << "\n" << run.output;
+  EXPECT_EQ(HeardCommands(sim.report), std::vector<std::string>{}) << sim.report;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Held, APortHeldByAnotherProgram,
+    ::testing::Combine(::testing::ValuesIn(HeldPortCases), ::testing::ValuesIn(HeldPortCommands)),
+    [](const auto& info) {
+      return CaseName(std::get<0>(info.param).name) + "_" + CaseName(std::get<1>(info.param).name);
+    });
 
 // A line without carrier on a driver that waits for one in a blocking open (a bare UART,
 // an unconnected rfcomm device), modelled by a preloaded driver model: the tool neither

@@ -3,7 +3,6 @@
 // (silent, echoing). Real time: the probe opens several ports side by side, which the
 // virtual world's single line does not model.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,26 +33,23 @@ struct PlayedDevice {
 
 void Play(PlayedDevice& device) {
   while (device.running.load()) {
-    pollfd entry{device.pty.master, POLLIN, 0};
-    if (::poll(&entry, 1, 20) <= 0) continue;
-    char chunk[256];
-    ssize_t n = ::read(device.pty.master, chunk, sizeof chunk);
-    if (n <= 0) continue;
-    device.heard.append(chunk, static_cast<std::size_t>(n));
-    if (device.echo) WriteMaster(device.pty, std::string(chunk, static_cast<std::size_t>(n)));
+    std::string got = HearMaster(device.pty, 20);
+    device.heard += got;
+    if (device.echo && !got.empty()) WriteMaster(device.pty, got);
   }
 }
 
-// A speed the probe never uses, so that the port is seen to be left as it was found.
+// A speed the probe never uses, so that the port is seen to be left as it was found. The
+// master reads and sets the slave's settings.
 bool SetUnusualSpeed(const PtyPair& pty) {
   termios settings;
-  return ::tcgetattr(pty.keeper, &settings) == 0 && ::cfsetspeed(&settings, B1200) == 0 &&
-         ::tcsetattr(pty.keeper, TCSANOW, &settings) == 0;
+  return ::tcgetattr(pty.master, &settings) == 0 && ::cfsetspeed(&settings, B1200) == 0 &&
+         ::tcsetattr(pty.master, TCSANOW, &settings) == 0;
 }
 
 unsigned KeptSpeed(const PtyPair& pty) {
   termios settings;
-  if (::tcgetattr(pty.keeper, &settings) != 0) return 0;
+  if (::tcgetattr(pty.master, &settings) != 0) return 0;
   return ::cfgetospeed(&settings) == B1200 ? 1200 : 1;
 }
 

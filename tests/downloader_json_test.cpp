@@ -122,4 +122,27 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"check", {"--no-final-check"}, {"--check"}, 0, nullptr, true}),
     NamedCase());
 
+// SIGTERM during a paced upload: the end counts the image bytes the adapter received, to
+// the line, though the last progress record, at most four a second, may be older.
+TEST(DownloaderJsonStopped, TheEndCountsTheImageBytesTheAdapterReceived) {
+  SimProcess sim;
+  ASSERT_TRUE(StartSim(sim, {}, /*fast=*/false));
+  DownloaderArguments arguments({"--json"});
+  arguments.errorsApart = true;
+  arguments.signalWhen = "\"type\":\"progress\"";
+  arguments.signal = SIGTERM;
+  DownloaderRun run = RunDownloader(sim.slavePath, arguments);
+  ASSERT_TRUE(StopSim(sim));
+  EXPECT_EQ(run.exitStatus, 1) << run.errors;
+  EXPECT_EQ(SchemaProblems(run.output), std::vector<std::string>{}) << run.output;
+  std::vector<JsonValue> end = RecordsOfType(run.output, "end");
+  std::vector<JsonValue> progress = RecordsOfType(run.output, "progress");
+  ASSERT_EQ(end.size(), 1u) << run.output;
+  ASSERT_FALSE(progress.empty()) << run.output;
+  EXPECT_EQ(Field(end[0], "reason"), "aborted");
+  long sent = std::stol(Field(end[0], "image_bytes"));
+  EXPECT_EQ(sent, ReceivedImageBytes(sim.report)) << sim.report;
+  EXPECT_GE(sent, std::stol(Field(progress.back(), "sent"))) << run.output;
+}
+
 }  // namespace

@@ -5,13 +5,11 @@
 // judged is what each adapter heard, the records and the exit status, never a duration.
 // The simulators are fast: no case here judges the pacing.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -23,12 +21,17 @@
 
 #include "downloader_process.h"
 #include "json_records.h"
+#include "port_holder.h"
 #include "pty_pair.h"
 #include "sim_process.h"
 
 namespace {
 
-enum class Kind { Adapter, AdapterInLoader, OtherModel, HangsUp, Silent, Missing, Held };
+// A held port is a simulated adapter that another program has open, as the kind says.
+enum class Kind {
+  Adapter, AdapterInLoader, OtherModel, HangsUp, Silent, Missing,
+  HeldPlainly, HeldWithLock, HeldExclusively
+};
 
 // A silent device on the master side of a pseudo-terminal: it keeps what it hears.
 struct SilentDevice {
@@ -39,13 +42,7 @@ struct SilentDevice {
 };
 
 void Listen(SilentDevice& device) {
-  while (device.running.load()) {
-    pollfd entry{device.pty.master, POLLIN, 0};
-    if (::poll(&entry, 1, 20) <= 0) continue;
-    char chunk[256];
-    ssize_t n = ::read(device.pty.master, chunk, sizeof chunk);
-    if (n > 0) device.heard.append(chunk, static_cast<std::size_t>(n));
-  }
+  while (device.running.load()) device.heard += HearMaster(device.pty, 20);
 }
 
 struct Port {
@@ -53,7 +50,9 @@ struct Port {
   SimProcess sim;
   std::unique_ptr<SilentDevice> silent;
   std::string path;
-  int holder = -1;  // this process's hold on a held adapter's port, in exclusive mode
+  PortHolder holder;    // the other program that has a held adapter's port open
+  std::string heldBy;   // that program as the station names it
+  bool paced = false;   // a simulated adapter that takes bytes at its line's rate
 };
 
 std::vector<std::string> SimOptions(Kind kind) {
@@ -66,17 +65,28 @@ std::vector<std::string> SimOptions(Kind kind) {
   }
 }
 
+bool Held(Kind kind, Hold& how) {
+  switch (kind) {
+    case Kind::HeldPlainly: how = Hold::Plainly; return true;
+    case Kind::HeldWithLock: how = Hold::WithLock; return true;
+    case Kind::HeldExclusively: how = Hold::Exclusively; return true;
+    default: return false;
+  }
+}
+
 bool StartPort(Port& port) {
   if (port.kind == Kind::Missing) {
     port.path = "/dev/kt90rx-no-such-port";
     return true;
   }
   if (port.kind != Kind::Silent) {
-    if (!StartSim(port.sim, SimOptions(port.kind))) return false;
+    if (!StartSim(port.sim, SimOptions(port.kind), !port.paced)) return false;
     port.path = port.sim.slavePath;
-    if (port.kind != Kind::Held) return true;
-    port.holder = ::open(port.path.c_str(), O_RDWR | O_NOCTTY);
-    return port.holder >= 0 && ::ioctl(port.holder, TIOCEXCL) == 0;
+    Hold how;
+    if (!Held(port.kind, how)) return true;
+    if (!HoldPort(port.holder, port.path, how)) return false;
+    port.heldBy = HolderNamed(port.holder);
+    return true;
   }
   port.silent = std::make_unique<SilentDevice>();
   if (!OpenPtyPair(port.silent->pty)) return false;
@@ -86,8 +96,7 @@ bool StartPort(Port& port) {
 }
 
 void StopPort(Port& port) {
-  if (port.holder >= 0) ::close(port.holder);
-  port.holder = -1;
+  ReleasePort(port.holder);
   if (port.silent) {
     port.silent->running.store(false);
     port.silent->thread.join();
@@ -208,7 +217,7 @@ TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {
   char folder[] = "/tmp/kt90-station-traces-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   StationRun station = RunStation({Kind::Adapter, Kind::AdapterInLoader, Kind::OtherModel,
-                                   Kind::Silent, Kind::Missing, Kind::Held},
+                                   Kind::Silent, Kind::Missing, Kind::HeldExclusively},
                                   folder);
   const std::vector<Port>& ports = station.ports;
   EXPECT_EQ(station.run.exitStatus, 0) << station.run.output;
@@ -228,8 +237,8 @@ TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {
   EXPECT_EQ(ports[3].silent->heard, "AATE\r");
   // A port another process holds is named with that process and hears nothing.
   JsonValue held = RecordOf(station.report, ports[5].path);
-  EXPECT_NE(held.fields["probe"].fields["text"].text.find(" (pid " + std::to_string(::getpid()) + ")"),
-            std::string::npos)
+  EXPECT_EQ(held.fields["probe"].fields["text"].text,
+            "cannot open: the port is in use by " + ports[5].heldBy)
       << station.report;
   EXPECT_EQ(HeardCommands(ports[5].sim.report), std::vector<std::string>{});
   ExpectPortPrefixedLines(station);
@@ -248,6 +257,25 @@ TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {
   EXPECT_NE(rows[5].find("\"not flashed\""), std::string::npos) << rows[5];
 }
 
+// However another program opened a port, plainly (as ModemManager does, as root, past the
+// exclusive mode), with its lock or in exclusive mode, the port is named with that program
+// and left alone: not probed, not flashed.
+TEST(DownloaderStation, APortAnotherProgramHasOpenIsNamedAndHearsNothing) {
+  StationRun station = RunStation({Kind::HeldPlainly, Kind::HeldWithLock, Kind::HeldExclusively});
+  EXPECT_EQ(station.run.exitStatus, 1) << station.run.output;
+  ExpectRecords(station, {{"not flashed", "cannot-open", "cannot open"},
+                          {"not flashed", "cannot-open", "cannot open"},
+                          {"not flashed", "cannot-open", "cannot open"}});
+  for (const Port& port : station.ports) {
+    std::string told = "cannot open: the port is in use by " + port.heldBy;
+    EXPECT_EQ(RecordOf(station.report, port.path).fields["probe"].fields["text"].text, told)
+        << station.report;
+    EXPECT_NE(station.run.output.find(port.path + ": " + told + "\n"), std::string::npos)
+        << station.run.output;
+    EXPECT_EQ(HeardCommands(port.sim.report), std::vector<std::string>{}) << port.sim.report;
+  }
+}
+
 // One adapter's line hangs up halfway through its upload; the other completes anyway.
 TEST(DownloaderStation, AnAdapterThatHangsUpStopsNoOther) {
   StationRun station = RunStation({Kind::HangsUp, Kind::Adapter});
@@ -263,7 +291,8 @@ TEST(DownloaderStation, AnAdapterThatHangsUpStopsNoOther) {
 // Two names of one device would put two processes on one adapter: refused before anything
 // is sent to it.
 TEST(DownloaderStation, TheSameDeviceNamedTwiceIsRefused) {
-  Port port{Kind::Adapter, {}, nullptr, ""};
+  Port port{};
+  port.kind = Kind::Adapter;
   ASSERT_TRUE(StartPort(port));
   const std::string link = Scratch("link");
   ASSERT_EQ(::symlink(port.path.c_str(), link.c_str()), 0);
@@ -276,11 +305,12 @@ TEST(DownloaderStation, TheSameDeviceNamedTwiceIsRefused) {
   EXPECT_EQ(HeardCommands(port.sim.report), std::vector<std::string>{}) << port.sim.report;
 }
 
-StationRun TwoAdapters() {
+StationRun TwoAdapters(bool paced = false) {
   StationRun station;
   station.ports.resize(2);
   for (Port& port : station.ports) {
     port.kind = Kind::Adapter;
+    port.paced = paced;
     if (!StartPort(port)) ADD_FAILURE() << "adapter not started";
   }
   return station;
@@ -310,6 +340,25 @@ TEST(DownloaderStation, SigtermStopsEveryPortWithWholeLines) {
   arguments.signal = SIGTERM;
   station.run = RunDownloader("", arguments);
   ExpectEveryPortStopped(station);
+}
+
+// SIGTERM during paced uploads: each port's record counts the image bytes its adapter
+// received, to the line, though the last progress record, at most four a second, may be
+// older.
+TEST(DownloaderStation, SigtermCountsTheImageBytesEachAdapterReceived) {
+  StationRun station = TwoAdapters(/*paced=*/true);
+  DownloaderArguments arguments(StationArguments(station, ""));
+  arguments.signalWhen = " of 6, 10 %";
+  arguments.signal = SIGTERM;
+  station.run = RunDownloader("", arguments);
+  ExpectEveryPortStopped(station);
+  long most = 0;
+  for (const Port& port : station.ports) {
+    long sent = std::stol(Field(RecordOf(station.report, port.path), "image_bytes"));
+    EXPECT_EQ(sent, ReceivedImageBytes(port.sim.report)) << port.path << "\n" << port.sim.report;
+    most = std::max(most, sent);
+  }
+  EXPECT_GT(most, 0) << station.report;
 }
 
 }  // namespace

@@ -6,22 +6,21 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 bool OpenPtyPair(PtyPair& pty) {
   pty.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (pty.master < 0 || ::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0) return false;
   pty.slavePath = ::ptsname(pty.master);
-  pty.keeper = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios raw;
-  ::tcgetattr(pty.keeper, &raw);
+  if (::tcgetattr(pty.master, &raw) != 0) return false;
   ::cfmakeraw(&raw);
-  ::tcsetattr(pty.keeper, TCSANOW, &raw);
-  return pty.keeper >= 0;
+  return ::tcsetattr(pty.master, TCSANOW, &raw) == 0;
 }
 
 void ClosePtyPair(PtyPair& pty) {
-  if (pty.keeper >= 0) ::close(pty.keeper);
   if (pty.master >= 0) ::close(pty.master);
-  pty.keeper = pty.master = -1;
+  pty.master = -1;
 }
 
 std::string ReadMaster(const PtyPair& pty, std::size_t count, int timeoutMs) {
@@ -35,6 +34,16 @@ std::string ReadMaster(const PtyPair& pty, std::size_t count, int timeoutMs) {
     got.append(chunk, static_cast<std::size_t>(n));
   }
   return got;
+}
+
+std::string HearMaster(const PtyPair& pty, int timeoutMs) {
+  pollfd entry{pty.master, POLLIN, 0};
+  if (::poll(&entry, 1, timeoutMs) <= 0) return "";
+  char chunk[256];
+  ssize_t n = ::read(pty.master, chunk, sizeof chunk);
+  if (n > 0) return std::string(chunk, static_cast<std::size_t>(n));
+  if (n < 0 && errno == EIO) ::poll(nullptr, 0, timeoutMs);
+  return "";
 }
 
 void WriteMaster(const PtyPair& pty, const std::string& bytes) {

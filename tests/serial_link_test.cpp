@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -201,19 +203,24 @@ bool HeldExclusively(int fd) {
 TEST(PortOpen, ExclusiveModeIsLeftToTheProgramThatSetIt) {
   PtyPair pty;
   ASSERT_TRUE(OpenPtyPair(pty));
+  // The other program's descriptor is this process's own, which /proc cannot tell from the
+  // open's: only its exclusive mode says the port is taken.
+  int other = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
   OsPortHandle handle;
   std::string error;
   // Another program holds the port exclusively (root passes the kernel's own check).
-  ASSERT_EQ(::ioctl(pty.keeper, TIOCEXCL), 0);
+  ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
   EXPECT_FALSE(OsOpenPort(pty.slavePath.c_str(), handle, error));
   EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
-  EXPECT_TRUE(HeldExclusively(pty.keeper)) << "the other program's exclusive mode was cleared";
+  EXPECT_TRUE(HeldExclusively(other)) << "the other program's exclusive mode was cleared";
   // Nobody else holds it: this program's own mode lasts while it has the port.
-  ASSERT_EQ(::ioctl(pty.keeper, TIOCNXCL), 0);
+  ASSERT_EQ(::ioctl(other, TIOCNXCL), 0);
   ASSERT_TRUE(OsOpenPort(pty.slavePath.c_str(), handle, error)) << error;
-  EXPECT_TRUE(HeldExclusively(pty.keeper));
+  EXPECT_TRUE(HeldExclusively(other));
   OsClosePort(handle);
-  EXPECT_FALSE(HeldExclusively(pty.keeper));
+  EXPECT_FALSE(HeldExclusively(other));
+  ::close(other);
   ClosePtyPair(pty);
 }
 

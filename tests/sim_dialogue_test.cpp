@@ -1,7 +1,9 @@
 // The simulator as the tool meets it: the whole dialogue, and the ways the adapter can fail.
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim_client.h"
@@ -88,6 +90,7 @@ TEST_F(SimTest, HappyDialogueFillsAllSixPartsAndPassesTheFinalCheck) {
     SCOPED_TRACE(PartNames[k]);
     std::string part = ReportLine(report, std::string("\"name\": \"") + PartNames[k] + "\"");
     EXPECT_EQ(NumberField(part, "lines"), static_cast<long>(ImageLines(k).size()));
+    EXPECT_EQ(NumberField(part, "line_bytes"), static_cast<long>(ImageOnTheWire(k).size()));
     EXPECT_EQ(NumberField(part, "data_bytes"), DataBytes(k));
     EXPECT_EQ(NumberField(part, "checksum_errors"), 0);
     EXPECT_TRUE(Holds(part, "\"match\": true")) << part;
@@ -99,6 +102,30 @@ TEST_F(SimTest, HappyDialogueFillsAllSixPartsAndPassesTheFinalCheck) {
   EXPECT_TRUE(Holds(problems, "pause before AATI2")) << problems;
   EXPECT_FALSE(Holds(problems, "differs from the expected image")) << problems;
   EXPECT_FALSE(Holds(problems, "not the image's line")) << problems;
+}
+
+// Nobody holds the port but the client: while it has the port closed nobody has it open,
+// and the adapter waits for the next opener. What was written before the close is taken at
+// the speed it was sent at, and the speed the next opener sets is the one heard.
+TEST_F(SimTest, TheAdapterWaitsThroughThePortBeingClosedAndOpenedAgain) {
+  // Paced, so that what was written is still on its way as the port closes.
+  ASSERT_TRUE(LaunchSim(sim, {}));
+  ASSERT_TRUE(OpenPort(sim, 38400));
+  ASSERT_TRUE(SendText(sim, "AATE\rAATI5\r"));
+  ClosePort(sim);
+  // Closed for many of the simulator's looks at the line, each of which finds nobody there.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(OpenPort(sim, 38400)) << "the adapter left with the port's last holder";
+  std::string answered = ReceiveUntil(sim, "2001/03/15\r\n\r\nOK\r\n", AnswerMs);
+  EXPECT_TRUE(Holds(answered, "\r\nOK\r\n\r\nKT90RX FIRMWARE")) << answered;
+  ClosePort(sim);
+  ASSERT_TRUE(OpenPort(sim, 115200));
+  EXPECT_TRUE(Holds(Exchange(sim, 115200, "AATI2\r", "OK\r\n", AnswerMs), "KT90"));
+  TerminateSim(sim);
+  std::string report = ReadReport(sim);
+  EXPECT_TRUE(Holds(report, "\"ended_by\": \"signal\"")) << report;
+  EXPECT_EQ(NumberField(ReportLine(report, "\"text\": \"AATI5\""), "speed"), 38400);
+  EXPECT_EQ(NumberField(ReportLine(report, "\"text\": \"AATI2\""), "speed"), 115200);
 }
 
 TEST_F(SimTest, PartsUnlikeTheExpectedImagesFailTheRun) {

@@ -231,4 +231,26 @@ TEST_F(SimTest, ASpeedChangeDoesNotOvertakeWhatWasSentBeforeIt) {
   EXPECT_FALSE(Holds(report, "not at the loader's speed")) << report;
 }
 
+// A paced simulator kept from the cores may be stopped before it has taken the tool's last
+// lines off the line: the tool sent them whole, and the stop takes them whole, as the part's
+// lines and their bytes say.
+TEST_F(SimTest, AStopTakesTheLinesSentBeforeIt) {
+  constexpr int Lines = 100;
+  ASSERT_TRUE(LaunchSim(sim, {}));
+  ASSERT_TRUE(OpenPort(sim, 115200));
+  ASSERT_NO_FATAL_FAILURE(ReachFirstUpload(sim, 115200));
+  ASSERT_EQ(::kill(sim.pid, SIGSTOP), 0);
+  std::string image;
+  const std::vector<std::uint8_t> data(16, 0xA5);
+  for (int line = 0; line < Lines; ++line)
+    image += DataRecord(static_cast<std::uint16_t>(line * 16), data) + "\r";
+  ASSERT_TRUE(SendText(sim, image));
+  ASSERT_EQ(::kill(sim.pid, SIGTERM), 0);
+  ASSERT_EQ(::kill(sim.pid, SIGCONT), 0);
+  EXPECT_EQ(AwaitSimExit(sim, AnswerMs), 1);
+  std::string part = ReportLine(ReadReport(sim), "\"name\": \"UDATA9\"");
+  EXPECT_EQ(NumberField(part, "lines"), Lines) << part;
+  EXPECT_EQ(NumberField(part, "line_bytes"), static_cast<long>(image.size())) << part;
+}
+
 }  // namespace

@@ -164,3 +164,12 @@ std::vector<std::string> HeardCommands(const std::string& report) {
   }
   return commands;
 }
+
+long ReceivedImageBytes(const std::string& report) {
+  long total = 0;
+  for (const std::string key : {"\"lines\": ", "\"line_bytes\": "}) {
+    for (std::size_t at = report.find(key); at != std::string::npos; at = report.find(key, at + 1))
+      total += std::atol(report.c_str() + at + key.size());
+  }
+  return total;
+}

@@ -35,3 +35,6 @@ bool OnlyTheCheckWasSkipped(const std::string& report);
 int ReportCount(const std::string& report, const std::string& text);
 // The texts of the commands the simulator heard, in order.
 std::vector<std::string> HeardCommands(const std::string& report);
+// The bytes of the image lines the adapter received, counted as the program counts what it
+// sent: each line with the line feed that ends it in the image, which is not sent.
+long ReceivedImageBytes(const std::string& report);

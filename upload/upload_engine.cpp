@@ -16,6 +16,7 @@
 std::atomic<int> UploadPhase{PhaseStart};
 UploadContextRecord UploadContext;
 std::atomic<bool> UploadWorkerActive{false};
+std::atomic<std::size_t> ImageBytesSent{0};
 
 namespace {
 
@@ -48,6 +49,7 @@ const char* AwaitedPrompt(int phase) {
 void Start(EngineState& e) {
   e.T = e.S = 0;
   e.overallSteps = 0;
+  ImageBytesSent.store(0);
   SendCommand(adapter::EnterLoader);
   UploadPhase = PhaseAwaitEraseConfirm;
   e.PromptText.clear();
@@ -128,7 +130,8 @@ void SendLine(EngineState& e) {
   ImageLine line = NextImageLine(e.ImageCursor, e.imageEnd);
   e.P += line.consumed;
   e.S += line.consumed;
-  if (line.length > 0) SendBytes(line.text, line.length);
+  bool whole = line.length == 0 || SendBytes(line.text, line.length);
+  if (whole) ImageBytesSent.fetch_add(line.consumed);
   e.ImageCursor += line.consumed;
   ShowProgress(e);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 // The values the engine and the upload window exchange, kept as numbered since the first
 // version: 0 not begun, 1-3 the images, 10-12 awaiting a prompt, 20-21 done, 100 failed.
@@ -36,6 +37,11 @@ extern UploadContextRecord UploadContext;
 // True from the worker's start until it returns: nothing else may use the port or the
 // queue before it has ended (an aborted worker may still be in a pause).
 extern std::atomic<bool> UploadWorkerActive;
+
+// The images' bytes in the lines handed to the port whole since the upload began, counted
+// as the byte counter counts them (each line with its line feed). Written by the
+// UploadWorker alone; once it has ended, what a stop or a completion sent.
+extern std::atomic<std::size_t> ImageBytesSent;
 
 // Thread entry; the argument is the UploadContext.
 void UploadWorker(void* context);
