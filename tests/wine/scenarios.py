@@ -287,7 +287,7 @@ def second_version_up(s):
     is still waiting for the rest of an image and cannot answer the probes at 38400 bps."""
     if not s.add_adapter("second_version_up", 3):
         return
-    s.start("second_version_up")
+    trace = traced_start(s, "second_version_up")
     s.press_version_up()
     s.act("the upload runs", "wait-bar", UPLOAD, ID.IDC_OVERALL_BAR, 10, UPLOAD_LIMIT_S)
     abort_by_escape(s, "second_version_up-abort")
@@ -300,6 +300,7 @@ def second_version_up(s):
     s.answer(TEXT.CaptionStatus, ID_OK, "OK is pressed")
     s.equal("the status line", TEXT.CheckingPower, s.status_line())
     s.equal("Version-up is still enabled", "1", s.version_up_enabled())
+    await_port_closed(s, trace, "the command ends, closing the port")
     s.end()
     s.report_says("no line of the aborted upload after its window closed", "second_version_up",
                   checks.no_image_line_after, closed_unix_ms)
@@ -325,6 +326,23 @@ def answers_throughout(s, what, seconds, box):
             "every question answered")
 
 
+def traced_start(s, name):
+    """The program started with a trace of its own, whose path it returns: the trace tells
+    when the command has closed its port."""
+    trace = s.out / f"{name}.trace"
+    trace.unlink(missing_ok=True)
+    s.launch(name, "--allow-stand-in", "--trace", winpath(trace))
+    return trace
+
+
+def await_port_closed(s, trace, what):
+    """Until the trace shows the port closed. A command that failed goes on after its last
+    box (a last question to the adapter, then the port is closed), and Cancel pressed before
+    it has ended is not acted on."""
+    s.check(what, wait_until(30, lambda: re.search(r"^ *[0-9]+ close$", trace.read_text(errors="replace"),
+                                                   re.MULTILINE)))
+
+
 def window_answers(s):
     """While the version-up command waits for the adapter, the main window goes on answering
     the system, as under a modal dialog: through a silent port's probe up to its first box
@@ -333,9 +351,7 @@ def window_answers(s):
     if not (s.add_adapter("window_answers-silent", 3, "--no-answer")
             and s.add_adapter("window_answers", 4, "--no-final-check")):
         return
-    trace = s.out / "window_answers.trace"
-    trace.unlink(missing_ok=True)
-    s.launch("window_answers", "--allow-stand-in", "--trace", winpath(trace))
+    trace = traced_start(s, "window_answers")
     s.press_version_up()
     s.act("Version-up is pressed again", "click", MAIN, ID.IDC_VERSION_UP)
     s.act("Cancel is pressed", "click", MAIN, ID.IDC_QUIT)
@@ -343,8 +359,7 @@ def window_answers(s):
     s.equal(f"the box captioned {TEXT.CaptionStatus}", TEXT.CheckConnection, s.box(TEXT.CaptionStatus))
     s.answer(TEXT.CaptionStatus, ID_OK, "OK is pressed")
     answers_throughout(s, "the silent port is asked once more", 3, "-")
-    s.check("the command ends, closing the silent port",
-            wait_until(30, lambda: re.search(r"^ *[0-9]+ close$", trace.read_text(errors="replace"), re.MULTILINE)))
+    await_port_closed(s, trace, "the command ends, closing the silent port")
     s.act("COM4 is chosen", "select", MAIN, ID.IDC_PORT_LIST, "COM4")
     s.press_version_up()
     answers_throughout(s, "an answering adapter is probed", 30, UPLOAD)
