@@ -72,10 +72,8 @@ bool ReadInformation() {
 // The first half: probe, identify and raise the line speed. False ends the command.
 bool CheckAdapter() {
   if (!PreparePort()) return false;
-  PauseTenths(8);
-  ShowStatus(text::CheckingPower);
   ReplyText reply;
-  AskAdapter(adapter::Probe, reply, adapter::OneAnswer);
+  AskFirstProbe(reply);
   LoaderAlreadyActive = reply.Contains(adapter::EraseQuestion);
   if (!LoaderAlreadyActive) {
     if (!IdentifyAdapter(reply) || !ReadInformation()) return false;
