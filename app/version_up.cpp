@@ -8,7 +8,6 @@
 #include "texts.h"
 #include "upload_engine.h"
 
-bool LoaderAlreadyActive = false;
 std::string AdapterModelLine;
 std::string AdapterFirmwareLine;
 
@@ -74,8 +73,9 @@ bool CheckAdapter() {
   if (!PreparePort()) return false;
   ReplyText reply;
   AskFirstProbe(reply);
-  LoaderAlreadyActive = reply.Contains(adapter::EraseQuestion);
-  if (!LoaderAlreadyActive) {
+  // A loader that already waits (an update cut earlier) takes the images at the command speed.
+  bool loaderAlreadyActive = reply.Contains(adapter::EraseQuestion);
+  if (!loaderAlreadyActive) {
     if (!IdentifyAdapter(reply) || !ReadInformation()) return false;
     StepPause();
     if (!ConfigureLine(adapter::UploadSpeed)) {

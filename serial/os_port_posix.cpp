@@ -141,8 +141,8 @@ bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
 }
 
 bool OsSetReaderTimeouts(OsPortHandle handle) {
-  // VMIN 0, VTIME 0 (set with the line): a read returns what the driver holds at once,
-  // well inside the 50 ms + 5 ms a byte the reader allows.
+  // VMIN 0, VTIME 0 (set with the line): a read returns at once with what the driver
+  // holds, however many bytes it asked for.
   return handle != NoPortHandle;
 }
 
