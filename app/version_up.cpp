@@ -8,7 +8,6 @@
 #include "texts.h"
 #include "upload_engine.h"
 
-bool LoaderAlreadyActive = false;
 std::string AdapterModelLine;
 std::string AdapterFirmwareLine;
 
@@ -72,12 +71,11 @@ bool ReadInformation() {
 // The first half: probe, identify and raise the line speed. False ends the command.
 bool CheckAdapter() {
   if (!PreparePort()) return false;
-  PauseTenths(8);
-  ShowStatus(text::CheckingPower);
   ReplyText reply;
-  AskAdapter(adapter::Probe, reply, adapter::OneAnswer);
-  LoaderAlreadyActive = reply.Contains(adapter::EraseQuestion);
-  if (!LoaderAlreadyActive) {
+  AskFirstProbe(reply);
+  // A loader that already waits (an update cut earlier) takes the images at the command speed.
+  bool loaderAlreadyActive = reply.Contains(adapter::EraseQuestion);
+  if (!loaderAlreadyActive) {
     if (!IdentifyAdapter(reply) || !ReadInformation()) return false;
     StepPause();
     if (!ConfigureLine(adapter::UploadSpeed)) {

@@ -4,8 +4,6 @@
 
 #include <string>
 
-// Set by the first probe: the adapter answered with its loader's erase question.
-extern bool LoaderAlreadyActive;
 // The adapter's answers to "AATI2" and "AATI5" as received (AnswerLine), empty until
 // they came; written and read on the UI thread.
 extern std::string AdapterModelLine;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Prints the benchmark figures and writes them, with this command, to docs/benchmarks.md:
+# Prints the benchmark figures and writes them, with this command, to
+# docs/benchmarks-measured.md, a page of its own that each run writes whole (docs/benchmarks.md,
+# which keeps the figures with their history by hand, links to it):
 # streaming speed into the unpaced simulator, the latency of the answers to the loader's
 # prompts, a whole version-up against the simulator paced at the true line rate (wall time
 # against its floor, CPU time, peak memory), the same two with the conversation traced
@@ -42,9 +44,10 @@ exe_size=$(stat -c %s build/win32/kt90rx-downloader.exe)
 traced_over=$(awk -v t="$twall" -v w="$wall" 'BEGIN { printf "%+.2f", (t - w) / w * 100 }')
 
 {
-  echo "# Benchmarks"
+  echo "# Benchmarks as last measured"
   echo
-  echo "Measured $(date -u +%Y-%m-%d) on this project's machine (2 cores). Reproduce with \`bash scripts/bench.sh\`."
+  echo "Measured $(date -u +%Y-%m-%d) on this project's machine (2 cores). Reproduce with \`bash scripts/bench.sh\`,"
+  echo "which writes this page whole; the figures kept with their history are in [benchmarks.md](benchmarks.md)."
   echo
   echo "## Streaming (engine and serial link into \`kt90rx-sim --fast\` over a pseudo-terminal)"
   echo
@@ -160,4 +163,4 @@ traced_over=$(awk -v t="$twall" -v w="$wall" 'BEGIN { printf "%+.2f", (t - w) / 
   echo "|---|---|"
   echo "| build/native/kt90rx-downloader (RelWithDebInfo) | $linux_size |"
   echo "| build/win32/kt90rx-downloader.exe (static, i686) | $exe_size |"
-} | tee docs/benchmarks.md
+} | tee docs/benchmarks-measured.md

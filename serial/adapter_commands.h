@@ -35,8 +35,10 @@ inline bool NamesModel(std::string_view answer) {
 inline constexpr unsigned CommandSpeed = 38400;
 inline constexpr unsigned UploadSpeed = 115200;
 
-// The adapter is given this long between one step of a dialogue and the next.
+// The adapter is given this long between one step of a dialogue and the next, and this
+// long on a line just set to the command speed before it hears its first question.
 inline constexpr std::uint32_t StepPauseMs = 1000;
+inline constexpr std::uint32_t FirstQuestionPauseMs = 800;
 
 inline constexpr int ReplySeconds = 4;
 inline constexpr int OneAnswer = 1;

@@ -16,7 +16,8 @@ bool OsReadLineConfig(OsPortHandle handle, LineConfig& config);
 // Sets speed, 8 data bits and parity checking off in `config` (on POSIX a raw line
 // besides, see os_types.h) and applies it once what was written before has left the port.
 bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud);
-// The reader's time-outs: reads return what the driver holds, within 50 ms + 5 ms a byte.
+// The reader's time-outs: a read of bytes the driver holds returns them at once, and a
+// read of more than it holds ends within a bound of the twin's own with what came.
 bool OsSetReaderTimeouts(OsPortHandle handle);
 // Bytes waiting in the driver's input queue; `errors` is non-zero after a line error.
 bool OsBytesWaiting(OsPortHandle handle, std::uint32_t& count, std::uint32_t& errors);

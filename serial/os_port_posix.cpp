@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "adapter_commands.h"
 #include "os_port.h"
 #include "port_holders.h"
 #include "settings_as_found.h"
+#include "speed_codes.h"
 #include "wire_pacing.h"
 
 namespace {
@@ -21,14 +23,6 @@ constexpr int WaitForInputMs = 20;
 // How long a write may wait for room in the driver before it looks again whether the
 // device is still there.
 constexpr int WaitForRoomMs = 100;
-
-speed_t SpeedCode(unsigned baud) {
-  switch (baud) {
-    case 38400: return B38400;
-    case 115200: return B115200;
-    default: return B0;
-  }
-}
 
 // A busy port names the programs that hold it, where /proc shows them.
 std::string InUseBy(const std::string& holders) {
@@ -129,8 +123,8 @@ bool OsReadLineConfig(OsPortHandle handle, LineConfig& config) {
 }
 
 bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
-  speed_t speed = SpeedCode(baud);
-  if (speed == B0) return false;
+  // Only the adapter's two speeds are offered; any other is refused before the line is touched.
+  if (baud != adapter::CommandSpeed && baud != adapter::UploadSpeed) return false;
   ::cfmakeraw(&config);
   config.c_cflag |= CLOCAL | CREAD;
   config.c_cflag &= ~(CSIZE | PARENB);
@@ -138,7 +132,7 @@ bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
   config.c_iflag &= ~(INPCK | IXON | IXOFF);
   config.c_cc[VMIN] = 0;
   config.c_cc[VTIME] = 0;
-  if (::cfsetspeed(&config, speed) != 0) return false;
+  if (::cfsetspeed(&config, SpeedCode(baud)) != 0) return false;
   MarkSettingsChanged(handle);
   // What is still queued goes out at the speed it was written for.
   if (::tcsetattr(handle, TCSADRAIN, &config) != 0) return false;
@@ -147,8 +141,8 @@ bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
 }
 
 bool OsSetReaderTimeouts(OsPortHandle handle) {
-  // VMIN 0, VTIME 0 (set with the line): a read returns what the driver holds at once,
-  // well inside the 50 ms + 5 ms a byte the reader allows.
+  // VMIN 0, VTIME 0 (set with the line): a read returns at once with what the driver
+  // holds, however many bytes it asked for.
   return handle != NoPortHandle;
 }
 

@@ -50,6 +50,8 @@ bool OsApplyLine(OsPortHandle handle, LineConfig& config, unsigned baud) {
   return SetCommState(handle, &config.dcb) != FALSE;
 }
 
+// A read waits at most 50 ms + 5 ms a byte asked for; the ReaderThread and the port search
+// ask only for what ClearCommError says the driver holds, so their reads return at once.
 bool OsSetReaderTimeouts(OsPortHandle handle) {
   COMMTIMEOUTS timeouts{};
   timeouts.ReadIntervalTimeout = 0;

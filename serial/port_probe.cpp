@@ -11,10 +11,6 @@
 
 namespace {
 
-// The same waits as the check: the adapter is given 800 ms before its first question,
-// and a step's pause between questions.
-constexpr std::uint32_t FirstQuestionPauseMs = 800;
-constexpr std::uint32_t ReadChunk = 100;
 // A port that fails to say what it holds is asked again after this, not at once.
 constexpr std::uint32_t FailedTurnMs = 1;
 
@@ -25,42 +21,40 @@ struct ProbeJob {
   bool started = false;
 };
 
-// Collects what the port sends until `answers` answers have ended, by AwaitReply's rule,
-// or the 4 s are over; a port that went away has nothing more to send.
-ReplyText AwaitAnswer(OsPortHandle handle, int answers) {
-  ReplyText reply;
-  const std::uint32_t start = OsTickCount();
-  const std::uint32_t limit = static_cast<std::uint32_t>(adapter::ReplySeconds) * 1000u;
-  std::uint8_t chunk[ReadChunk];
-  while (OsTickCount() - start <= limit) {
-    std::uint32_t waiting = 0, errors = 0, got = 0;
-    // The bytes-waiting call itself waits a moment for the first byte.
-    bool known = OsBytesWaiting(handle, waiting, errors);
-    if (!known && OsLineLost(handle)) break;
-    if (errors != 0) OsClearErrors(handle);
-    if (waiting == 0) {
-      if (!known) OsSleep(FailedTurnMs);
-      continue;
-    }
-    if (!OsRead(handle, chunk, waiting < ReadChunk ? waiting : ReadChunk, got)) {
-      OsSleep(FailedTurnMs);
-      continue;
-    }
-    for (std::uint32_t i = 0; i < got; ++i)
-      if (reply.Take(static_cast<char>(chunk[i]), answers)) return reply;
+// A turn of the probe's own port, read here rather than by a reader thread: the
+// bytes-waiting call itself waits a moment for the first byte.
+bool PortTurn(void* source, std::uint8_t* bytes, std::uint32_t& got, std::uint32_t,
+              std::uint32_t) {
+  OsPortHandle handle = *static_cast<OsPortHandle*>(source);
+  std::uint32_t waiting = 0, errors = 0;
+  bool known = OsBytesWaiting(handle, waiting, errors);
+  // A port that went away has nothing more to send.
+  if (!known && OsLineLost(handle)) return false;
+  if (errors != 0) OsClearErrors(handle);
+  if (waiting == 0) {
+    if (!known) OsSleep(FailedTurnMs);
+    return true;
   }
-  return reply;
+  if (!OsRead(handle, bytes, waiting < ReplyChunkBytes ? waiting : ReplyChunkBytes, got)) {
+    got = 0;
+    OsSleep(FailedTurnMs);
+  }
+  return true;
 }
 
 // A question over the probe's own port, not the serial link's: several are asked at once.
 ReplyText AskPort(OsPortHandle handle, const adapter::Command& command, int answers) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(command.bytes);
   if (!OsWrite(handle, bytes, static_cast<std::uint32_t>(command.count))) return {};
-  return AwaitAnswer(handle, answers);
+  ReplyText reply;
+  CollectReply(reply, adapter::ReplySeconds, answers, PortTurn, &handle);
+  return reply;
 }
 
+// The same waits as the check: the adapter's first pause before its first question, and a
+// step's pause between questions.
 void Converse(ProbeJob& job) {
-  OsSleep(FirstQuestionPauseMs);
+  OsSleep(adapter::FirstQuestionPauseMs);
   ReplyText first = AskPort(job.handle, adapter::Probe, adapter::OneAnswer);
   if (first.bytes.empty()) {
     job.probe.verdict = ProbeVerdict::NoAnswer;

@@ -132,23 +132,40 @@ bool AwaitWakeWithin(std::uint32_t mark, std::uint32_t start, std::uint32_t span
   return true;
 }
 
-bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
-  buffer = ReplyText{};
+bool CollectReply(ReplyText& reply, int seconds, int answers, ReplyTurn turn, void* source) {
+  reply = ReplyText{};
   const std::uint32_t start = OsTickCount();
   const std::uint32_t limit = static_cast<std::uint32_t>(seconds) * 1000u;
+  std::uint8_t bytes[ReplyChunkBytes];
   for (;;) {
-    std::uint32_t mark = OsWakeMark();
-    std::uint8_t byte;
-    if (FetchByte(byte)) {
-      if (buffer.Take(static_cast<char>(byte), replies)) return true;
-    } else if (SerialPort.LineLost.load()) {
-      // Everything received before the device went away has been read: no answer can come.
-      return false;
-    } else {
-      AwaitWakeWithin(mark, start, limit);
-    }
+    std::uint32_t got = 0;
+    if (!turn(source, bytes, got, start, limit)) return false;
+    for (std::uint32_t i = 0; i < got; ++i)
+      if (reply.Take(static_cast<char>(bytes[i]), answers)) return true;
     if (OsTickCount() - start > limit) return false;
   }
+}
+
+namespace {
+
+// The ReaderThread's queue, a byte a turn: the reader wakes the wait as it queues one.
+bool QueueTurn(void*, std::uint8_t* bytes, std::uint32_t& got, std::uint32_t start,
+               std::uint32_t span) {
+  std::uint32_t mark = OsWakeMark();
+  if (FetchByte(bytes[0])) {
+    got = 1;
+    return true;
+  }
+  // Everything received before the device went away has been read: no answer can come.
+  if (SerialPort.LineLost.load()) return false;
+  AwaitWakeWithin(mark, start, span);
+  return true;
+}
+
+}  // namespace
+
+bool AwaitReply(ReplyText& buffer, int seconds, int replies) {
+  return CollectReply(buffer, seconds, replies, QueueTurn, nullptr);
 }
 
 void PauseTenths(int tenths) {
@@ -166,3 +183,9 @@ bool AskAdapter(const adapter::Command& command, ReplyText& reply, int answers) 
 }
 
 void StepPause() { OsSleep(adapter::StepPauseMs); }
+
+void AskFirstProbe(ReplyText& reply) {
+  PauseTenths(adapter::FirstQuestionPauseMs / 100);
+  ShowStatus(text::CheckingPower);
+  AskAdapter(adapter::Probe, reply, adapter::OneAnswer);
+}

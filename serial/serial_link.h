@@ -56,6 +56,18 @@ struct ReplyText {
   }
 };
 
+// The most bytes one turn of a reply's source hands over.
+inline constexpr std::uint32_t ReplyChunkBytes = 100;
+// One turn of a reply's source: the bytes that have come, at most ReplyChunkBytes, into
+// `bytes` and their count into `got`; when none has, a wait for some, never past `span` ms
+// after the tick `start`. False when the line has gone and nothing more can come.
+using ReplyTurn = bool (*)(void* source, std::uint8_t* bytes, std::uint32_t& got,
+                           std::uint32_t start, std::uint32_t span);
+// The rule every reply is collected by, from the serial link's queue or from a port of its
+// own: byte by byte until the line feed that ends the last of `answers` answers (true), or
+// until more than `seconds` have passed or the line has gone (false).
+bool CollectReply(ReplyText& reply, int seconds, int answers, ReplyTurn turn, void* source);
+
 bool AwaitReply(ReplyText& buffer, int seconds, int replies);
 void PauseTenths(int tenths);
 // Waits, with a mark taken before the caller looked, until a wake or until more than
@@ -67,3 +79,6 @@ bool AwaitWakeWithin(std::uint32_t mark, std::uint32_t start, std::uint32_t span
 void SendCommand(const adapter::Command& command);
 bool AskAdapter(const adapter::Command& command, ReplyText& reply, int answers);
 void StepPause();
+// The first exchange on a line just set to the command speed: the adapter's first pause,
+// the status that asks the person to check its power, then "AATE" and its one answer.
+void AskFirstProbe(ReplyText& reply);

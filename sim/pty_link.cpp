@@ -9,18 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "speed_codes.h"
+
 namespace {
-
-struct SpeedCode {
-  speed_t code;
-  unsigned bps;
-};
-
-constexpr SpeedCode Speeds[] = {
-    {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
-    {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
-    {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
-};
 
 std::string SystemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -58,11 +49,7 @@ unsigned SlaveSpeed(const PtyLink& link) {
   // On Linux the master side reports the slave's settings: what the tool set on its port.
   termios settings;
   if (::tcgetattr(link.master, &settings) != 0) return 0;
-  speed_t code = ::cfgetospeed(&settings);
-  for (const SpeedCode& speed : Speeds) {
-    if (speed.code == code) return speed.bps;
-  }
-  return 0;
+  return SpeedBps(::cfgetospeed(&settings));
 }
 
 bool PublishSlavePath(const std::string& path, const std::string& file, std::string& error) {

@@ -79,10 +79,8 @@ int CheckCommand(const std::string& port) {
     return 1;
   }
   if (!StartReader()) return 1;
-  PauseTenths(8);
-  ShowStatus(text::CheckingPower);
   ReplyText probe;
-  AskAdapter(adapter::Probe, probe, adapter::OneAnswer);
+  AskFirstProbe(probe);
   if (probe.Contains(adapter::EraseQuestion)) return ReportLoaderWaiting(port);
   return Identify();
 }

@@ -79,12 +79,6 @@ std::string JsonClosed(const JsonObject& object) {
   return object.value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string JsonField(const std::string& line, const char* key) {
-  Json field;
-  if (!TopField(line, key, field)) return "";
-  return field.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 std::string JsonStringField(const std::string& line, const char* key) {
   Json field;
   return TopField(line, key, field) && field.is_string() ? field.get<std::string>() : "";

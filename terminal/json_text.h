@@ -22,9 +22,6 @@ void JsonNested(JsonObject& object, const char* key, const JsonObject& value);
 // The finished object, "{...}" on one line.
 std::string JsonClosed(const JsonObject& object);
 
-// The JSON text of top-level `key` in a one-line object ("12", "\"text\"", "null",
-// "{...}"); empty when the line is no object or the object has no such field.
-std::string JsonField(const std::string& line, const char* key);
 // A string field's text; empty for a missing field or one that is not a string.
 std::string JsonStringField(const std::string& line, const char* key);
 // A number field; `otherwise` for a missing field or one that is not a number.

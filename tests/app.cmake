@@ -67,7 +67,8 @@ if(NOT KT90_SANITIZE)
   gtest_discover_tests(downloader_abort_test)
 endif()
 
-# No file includes a header from a layer above its own (ui, serial, upload, app).
+# No file includes a header from a layer above its own (seams, serial, upload, app, then the
+# two front ends, terminal and windows, which never include each other).
 add_test(NAME include_layers
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/include_layers.py" "${CMAKE_SOURCE_DIR}")
 

@@ -3,12 +3,21 @@
 // another field's text.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "json_records.h"
 #include "json_text.h"
 
 namespace {
+
+// The JSON text of top-level `key` in a one-line object ("12", "\"text\"", "null",
+// "{...}"); empty when the line is no object or the object has no such field.
+std::string JsonField(const std::string& line, const char* key) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::parse(line, nullptr, false);
+  if (!object.is_object() || !object.contains(key)) return "";
+  return object[key].dump();
+}
 
 std::string OneField(const std::string& value) {
   JsonObject object;

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "speed_codes.h"
+
 bool OpenPtyPair(PtyPair& pty) {
   pty.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (pty.master < 0 || ::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0) return false;
@@ -58,9 +60,5 @@ void WriteMaster(const PtyPair& pty, const std::string& bytes) {
 unsigned SlaveSpeed(const PtyPair& pty) {
   termios seen;
   if (::tcgetattr(pty.master, &seen) != 0) return 0;
-  switch (cfgetospeed(&seen)) {
-    case B38400: return 38400;
-    case B115200: return 115200;
-    default: return 1;
-  }
+  return SpeedBps(cfgetospeed(&seen));
 }

@@ -9,7 +9,7 @@ add_executable(sim_tests
   ${CMAKE_CURRENT_LIST_DIR}/sim_options_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_replay_test.cpp
 )
-target_link_libraries(sim_tests PRIVATE kt90sim kt90testpaths GTest::gtest_main)
+target_link_libraries(sim_tests PRIVATE kt90sim kt90speedcodes kt90testpaths GTest::gtest_main)
 # The dialogue tests run the simulator as a separate process, as the tool meets it.
 add_dependencies(sim_tests kt90rx-sim)
 # Each case runs a simulator on its own pseudo-terminal and mostly waits out real pauses and

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "speed_codes.h"
 #include "test_paths.h"
 #include "whole_file.h"
 
@@ -24,15 +25,6 @@ using Clock = std::chrono::steady_clock;
 // The simulator reads its images before it names its terminal: seconds on a loaded machine.
 constexpr int StartMs = 60000;
 constexpr int StopMs = 10000;
-
-speed_t SpeedCode(unsigned speed) {
-  switch (speed) {
-    case 9600: return B9600;
-    case 38400: return B38400;
-    case 115200: return B115200;
-    default: return B0;
-  }
-}
 
 int MsLeft(Clock::time_point until) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());

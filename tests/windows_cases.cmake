@@ -1,9 +1,12 @@
 # The Windows builds' cases on a kernel without 32-bit support, which this machine may not
 # be: the guest for the product, Wine for the twin (tests/windows.cmake). Not under the
-# sanitizers: it configures, it runs nothing of ours.
+# sanitizers: it configures, it runs nothing of ours. The Windows builds it configures take
+# this build's own kt90-hexcheck and simulator, so that it runs from any build folder, not
+# only beside build/native.
 if(NOT KT90_SANITIZE)
   add_test(NAME windows.cases_without_32bit_kernel
     COMMAND "${CMAKE_COMMAND}" -DSOURCE=${CMAKE_SOURCE_DIR}
             -DWORK=${CMAKE_CURRENT_BINARY_DIR}/windows-cases
+            -DHEXCHECK=$<TARGET_FILE:kt90-hexcheck> -DSIMULATOR=$<TARGET_FILE:kt90rx-sim>
             -P "${CMAKE_CURRENT_SOURCE_DIR}/windows_cases_check.cmake")
 endif()

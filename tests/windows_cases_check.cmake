@@ -2,12 +2,14 @@
 # product's build runs the guest's setup and its scenarios as one case, the x86_64 twin's
 # runs the rest under Wine. Configures both presets so, as such a machine would, and reads
 # the cases they register.
-# cmake -DSOURCE=checkout -DWORK=dir -P windows_cases_check.cmake
+# cmake -DSOURCE=checkout -DWORK=dir -DHEXCHECK=kt90-hexcheck -DSIMULATOR=kt90rx-sim
+#       -P windows_cases_check.cmake
 file(REMOVE_RECURSE "${WORK}")
 set(failures "")
 function(cases flavour out)
   execute_process(COMMAND "${CMAKE_COMMAND}" --preset ${flavour} -B "${WORK}/${flavour}"
-                          -DKT90_KERNEL_RUNS_32BIT=OFF
+                          -DKT90_KERNEL_RUNS_32BIT=OFF -DKT90_HEXCHECK=${HEXCHECK}
+                          -DKT90_SIMULATOR=${SIMULATOR}
                   WORKING_DIRECTORY "${SOURCE}" RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${flavour} does not configure:\n${log}")

@@ -32,6 +32,8 @@
 #include <mutex>
 #include <thread>
 
+#include "speed_codes.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -77,13 +79,8 @@ using OpenFunction = int (*)(const char*, int, ...);
 using WriteFunction = ssize_t (*)(int, const void*, size_t);
 
 unsigned Bps(const termios& settings) {
-  switch (::cfgetospeed(&settings)) {
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    default: return 38400;
-  }
+  unsigned bps = SpeedBps(::cfgetospeed(&settings));
+  return bps != 0 ? bps : 38400;
 }
 
 // Ten bits a byte: start bit, eight data bits, stop bit.

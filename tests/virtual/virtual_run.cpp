@@ -53,7 +53,6 @@ void FreshTool() {
   UploadPhase = PhaseStart;
   UploadContext.stop.store(false);
   UploadWorkerActive.store(false);
-  LoaderAlreadyActive = false;
 }
 
 void BendWaits(const WaitBend& bend) {
