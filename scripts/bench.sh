@@ -8,7 +8,7 @@
 # (--trace), the programs' sizes, and controls that show what
 # the machine itself costs with nothing of the tool involved. About 45 minutes,
 # most of it the prompt latency's uploads with their mandated pauses. Run nothing else
-# meanwhile: the tool's waits spin on a whole core each.
+# meanwhile: the figures are the machine's as much as the tool's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh native >/dev/null
@@ -80,9 +80,9 @@ traced_over=$(awk -v t="$twall" -v w="$wall" 'BEGIN { printf "%+.2f", (t - w) / 
   echo '```'
   echo
   echo "The erase and select questions are answered at once; their tail is the machine's as"
-  echo "well. The answer is written by the engine on the core its specified wait spins on; the"
-  echo "kernel's pseudo-terminal work for it then runs on the other core, which has just gone"
-  echo "idle, and a virtual core takes a while to wake. The same round trip with nothing of the"
+  echo "well. The answer is written by the engine once the reader has woken it; the kernel's"
+  echo "pseudo-terminal work for it may then run on a core that has just gone idle, and a"
+  echo "virtual core takes a while to wake. The same round trip with nothing of the"
   echo "tool in it (\`pty_echo_bench\`): answered at once by a thread waiting in poll(), alone or"
   echo "beside a spinning core, and in the tool's shape, read by a thread waiting in poll() and"
   echo "answered by a thread spinning on the other core. Its tail, like the tool's, varies a"

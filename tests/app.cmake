@@ -82,8 +82,8 @@ add_test(NAME time_seams
 # pyte a case is skipped (77) and says why. What the screen shows is the same in every
 # build, and the sanitizers see the terminal's code in the key and abort cases, so the
 # sanitizer builds leave these out: each runs the program as a session of its own on its
-# pseudo-terminal, and there, on two cores beside a busy process, its spinning waits kept
-# the simulators of the cases beside it from the cores until they timed out.
+# pseudo-terminal, and there, on two cores beside a busy process, its waits (which spun
+# then) kept the simulators of the cases beside it from the cores until they timed out.
 find_program(KT90_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT KT90_SANITIZE)
 foreach(_view IN ITEMS Upload Station)
