@@ -26,6 +26,15 @@ void ReachFirstUpload(SimRun& sim, unsigned speed) {
   ASSERT_TRUE(Holds(Exchange(sim, speed, "Y", "--> Please UPLOAD", AnswerMs), "--> Please UPLOAD"));
 }
 
+// `lines` records of 16 bytes of `fill` from address 0, each ended by a carriage return.
+std::string ImageLines(int lines, std::uint8_t fill) {
+  const std::vector<std::uint8_t> data(16, fill);
+  std::string image;
+  for (int line = 0; line < lines; ++line)
+    image += DataRecord(static_cast<std::uint16_t>(line * 16), data) + "\r";
+  return image;
+}
+
 std::string WithChecksumOff(std::string record) {
   record.back() = record.back() == '0' ? '1' : '0';
   return record;
@@ -213,11 +222,7 @@ TEST_F(SimTest, ASpeedChangeDoesNotOvertakeWhatWasSentBeforeIt) {
   ASSERT_TRUE(OpenPort(sim, 115200));
   ASSERT_NO_FATAL_FAILURE(ReachFirstUpload(sim, 115200));
   ASSERT_EQ(::kill(sim.pid, SIGSTOP), 0);
-  std::string image;
-  const std::vector<std::uint8_t> data(16, 0x5A);
-  for (int line = 0; line < Lines; ++line)
-    image += DataRecord(static_cast<std::uint16_t>(line * 16), data) + "\r";
-  ASSERT_TRUE(SendText(sim, image + EndRecord + "\r"));
+  ASSERT_TRUE(SendText(sim, ImageLines(Lines, 0x5A) + EndRecord + "\r"));
   ASSERT_TRUE(SetPortSpeed(sim, 38400));
   ::usleep(1'200'000);
   ASSERT_EQ(::kill(sim.pid, SIGCONT), 0);
@@ -240,10 +245,7 @@ TEST_F(SimTest, AStopTakesTheLinesSentBeforeIt) {
   ASSERT_TRUE(OpenPort(sim, 115200));
   ASSERT_NO_FATAL_FAILURE(ReachFirstUpload(sim, 115200));
   ASSERT_EQ(::kill(sim.pid, SIGSTOP), 0);
-  std::string image;
-  const std::vector<std::uint8_t> data(16, 0xA5);
-  for (int line = 0; line < Lines; ++line)
-    image += DataRecord(static_cast<std::uint16_t>(line * 16), data) + "\r";
+  const std::string image = ImageLines(Lines, 0xA5);
   ASSERT_TRUE(SendText(sim, image));
   ASSERT_EQ(::kill(sim.pid, SIGTERM), 0);
   ASSERT_EQ(::kill(sim.pid, SIGCONT), 0);
