@@ -32,6 +32,8 @@ ID_OK, ID_YES, ID_NO = 1, 6, 7
 UPLOAD_LIMIT_S = 180
 # How long a program just started may take before its window answers messages.
 WINDOW_ANSWER_LIMIT_S = 30
+# A program that has not ended this long after Cancel was still running a command then.
+QUIT_AGAIN_S = 5
 # Longer than any wait a driver command is given.
 DRIVER_ANSWER_LIMIT_S = UPLOAD_LIMIT_S + 60
 PORT_COUNT = 99
@@ -393,9 +395,14 @@ class Scenario:
             return None
 
     def quit(self):
-        """Cancel ends the program, with exit status 0."""
+        """Cancel ends the program, with exit status 0. Cancel is not acted on while the
+        version-up command runs, and a command that failed goes on closing its port after
+        its last box: a Cancel that came first is pressed again, as a person would."""
         self.act("Cancel is pressed", "click", MAIN, ID.IDC_QUIT)
-        status = self.program_ends(30)
+        status = self.program_ends(QUIT_AGAIN_S)
+        if status is None:
+            self.act("Cancel is pressed again", "click", MAIN, ID.IDC_QUIT)
+            status = self.program_ends(30)
         if status is None:
             self.fail("the program did not end")
             self.program.kill()
