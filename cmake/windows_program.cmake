@@ -1,5 +1,5 @@
 # The Windows program: the Win32 dialogs over kt90core, one static GUI executable with
-# its resources; and kt90rx-wine-driver, the program the Wine tests steer it with.
+# its resources. The program the Wine tests steer it with is tests/wine/cases.cmake's.
 #
 # The .rc is kept in UTF-8; windres reads it in code page 932, so it is converted first.
 
@@ -52,20 +52,3 @@ target_link_libraries(kt90rx-downloader PRIVATE kt90core kt90hexvalidate comctl3
   setupapi uuid)
 
 install(TARGETS kt90rx-downloader RUNTIME DESTINATION bin)
-
-if(KT90_TESTS)
-  add_executable(kt90rx-wine-driver tests/wine/driver.cpp)
-  target_compile_options(kt90rx-wine-driver PRIVATE -municode)
-  target_link_options(kt90rx-wine-driver PRIVATE -municode)
-
-  # The Windows build's own cases, each a plain program that ctest runs under Wine in a
-  # Japanese locale (ctest --test-dir build/win64).
-  enable_testing()
-  add_executable(trace_text_win32_test tests/trace_text_win32_test.cpp tests/fake_main_window.cpp)
-  target_include_directories(trace_text_win32_test PRIVATE tests)
-  target_link_libraries(trace_text_win32_test PRIVATE kt90core)
-  add_test(NAME trace_text_win32
-           COMMAND bash "${CMAKE_SOURCE_DIR}/tests/under_wine.sh" "${CMAKE_BINARY_DIR}/wine-prefix"
-                   $<TARGET_FILE:trace_text_win32_test>)
-  set_tests_properties(trace_text_win32 PROPERTIES SKIP_RETURN_CODE 77)
-endif()

@@ -4,7 +4,7 @@
 # out of the hash, so that a fresh clone finds what the last one compiled. The
 # reproducible builds map both folders away (-ffile-prefix-map), always to the same names,
 # so those options are left out of the hash too. The tests' paths into the build and the
-# checkout are in small sources of each build's own (tests/test_paths.cmake), the only
+# checkout are in small sources of each build's own (tests/support/test_paths.cmake), the only
 # ones compiled anew. CMake takes the launcher from the environment when it first
 # configures a build folder. Sets ccache_found when there is a ccache.
 ccache_found=""

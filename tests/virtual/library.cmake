@@ -23,7 +23,7 @@ target_include_directories(kt90virtualcore PUBLIC
   ${CMAKE_SOURCE_DIR}/upload ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/terminal
   ${CMAKE_SOURCE_DIR}/resources
   ${_kt90_virtual})
-include(${CMAKE_SOURCE_DIR}/tests/test_paths.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/support/test_paths.cmake)
 target_link_libraries(kt90virtualcore PUBLIC kt90firmware kt90firmwaredir kt90tracetext kt90version
                       kt90sim Threads::Threads)
 

@@ -4,7 +4,7 @@
 # Exits 77 (skipped) where Wine is missing or, for the i686 build, where the kernel runs
 # no 32-bit code.
 #
-# usage: tests/under_wine.sh PREFIX PROGRAM.exe
+# usage: tests/wine/under_wine.sh PREFIX PROGRAM.exe
 set -uo pipefail
 prefix=$1
 program=$2

@@ -3,10 +3,10 @@
 # real, so their verdicts are exact whatever else runs (label virtual: ctest -L virtual
 # runs them alone).
 set(KT90_VIRTUAL PROPERTIES LABELS virtual)
-include(${CMAKE_CURRENT_SOURCE_DIR}/virtual/library.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/library.cmake)
 
 add_executable(virtual_version_up_test virtual/virtual_version_up_test.cpp)
-target_include_directories(virtual_version_up_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(virtual_version_up_test PRIVATE ${KT90_TEST_SUPPORT})
 target_link_libraries(virtual_version_up_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(virtual_version_up_test ${KT90_VIRTUAL})
 
@@ -14,7 +14,7 @@ gtest_discover_tests(virtual_version_up_test ${KT90_VIRTUAL})
 # whose rules do not change under a sanitizer, so the plain build alone runs them.
 if(NOT KT90_SANITIZE)
   add_executable(virtual_judge_test virtual/virtual_judge_test.cpp)
-  target_include_directories(virtual_judge_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(virtual_judge_test PRIVATE ${KT90_TEST_SUPPORT})
   target_link_libraries(virtual_judge_test PRIVATE kt90virtualcore GTest::gtest_main)
   gtest_discover_tests(virtual_judge_test ${KT90_VIRTUAL})
 endif()
@@ -33,47 +33,32 @@ gtest_discover_tests(world_test ${KT90_VIRTUAL})
 
 # The simulator's judge of whole conversations, a scripted tool at the far end of the
 # virtual line keeping every rule or breaking one.
-add_executable(sim_conversation_test sim_conversation_test.cpp sim_client_common.cpp
+add_executable(sim_conversation_test virtual/sim_conversation_test.cpp support/sim_client_common.cpp
                virtual/virtual_sim_client.cpp)
-target_include_directories(sim_conversation_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(sim_conversation_test PRIVATE ${KT90_TEST_SUPPORT})
 target_link_libraries(sim_conversation_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(sim_conversation_test NO_PRETTY_VALUES ${KT90_VIRTUAL})
 
 add_executable(virtual_check_test virtual/virtual_check_test.cpp)
-target_include_directories(virtual_check_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(virtual_check_test PRIVATE ${KT90_TEST_SUPPORT})
 target_link_libraries(virtual_check_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(virtual_check_test ${KT90_VIRTUAL})
 
 add_executable(virtual_trace_test virtual/virtual_trace_test.cpp)
-target_include_directories(virtual_trace_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(virtual_trace_test PRIVATE ${KT90_TEST_SUPPORT})
 target_link_libraries(virtual_trace_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(virtual_trace_test ${KT90_VIRTUAL})
 
 add_executable(virtual_probe_test virtual/virtual_probe_test.cpp)
-target_include_directories(virtual_probe_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(virtual_probe_test PRIVATE ${KT90_TEST_SUPPORT})
 target_link_libraries(virtual_probe_test PRIVATE kt90virtualcore GTest::gtest_main)
 gtest_discover_tests(virtual_probe_test ${KT90_VIRTUAL})
-
-# The same version-up over a pseudo-terminal and in the world, traced and compared: real
-# time, so not labelled virtual. Not under ThreadSanitizer: there the program runs many
-# times slower, and a whole version-up of it on the real clock, some 75 s, is at the mercy
-# of any stall of the host against the program's own 4 s time-outs; its threads meet over
-# the real seams there in the shorter real-time cases, and the whole conversation in the
-# world's whole runs.
-if(NOT KT90_SANITIZE STREQUAL "thread")
-  add_executable(conversation_twins_test conversation_twins_test.cpp downloader_process.cpp)
-  target_include_directories(conversation_twins_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(conversation_twins_test PRIVATE kt90virtualcore kt90simprocess
-    GTest::gtest_main util)
-  add_dependencies(conversation_twins_test kt90rx-downloader)
-  gtest_discover_tests(conversation_twins_test)
-endif()
 
 # What the version-up makes of the adapter's answers, the port it leaves, the probe's
 # time-out; what the user is shown and when.
 foreach(suite virtual_answers_test virtual_shown_test)
   add_executable(${suite} virtual/${suite}.cpp)
-  target_include_directories(${suite} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${suite} PRIVATE ${KT90_TEST_SUPPORT})
   target_link_libraries(${suite} PRIVATE kt90virtualcore GTest::gtest_main)
   gtest_discover_tests(${suite} ${KT90_VIRTUAL})
 endforeach()

@@ -2,7 +2,7 @@
 # command-line front, the line reader, and the stand-in generator.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(KT90_SREC_INFO srec_info REQUIRED)
-get_filename_component(_fw_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+get_filename_component(_fw_root "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 set(_fw_regenerated "${CMAKE_CURRENT_BINARY_DIR}/firmware-regenerated")
 
 add_executable(firmware_tests

@@ -1,9 +1,9 @@
 #pragma once
 
 // Paths into this build and checkout. CMake writes their values into small sources of each
-// build's own (tests/test_paths.cmake), so that the sources that use them compile to the
-// same objects in any clone and ccache gives a fresh clone's build what the last one
-// compiled.
+// build's own (tests/support/test_paths.cmake), so that the sources that use them compile
+// to the same objects in any clone and ccache gives a fresh clone's build what the last
+// one compiled.
 namespace test_paths {
 
 // The folder of images the product embeds (the stand-ins unless the build names another).

@@ -23,5 +23,5 @@ if(NOT output MATCHES "Firmware: vendor image set embedded from ${images}")
   message(FATAL_ERROR "the build does not say it embeds ${images}:\n${output}")
 endif()
 run("building" "${CMAKE_COMMAND}" --build "${build}" --target kt90rx-downloader)
-run("the embedded images' check" "${PYTHON}" "${SOURCE}/tests/firmware_embedded_check.py"
+run("the embedded images' check" "${PYTHON}" "${SOURCE}/tests/windows/firmware_embedded_check.py"
     "${build}/kt90rx-downloader.exe" "${images}" "${SOURCE}/resources/firmware")

@@ -1,6 +1,6 @@
 // What a scripted client does whichever way it reaches the simulator (a process on a
 // pseudo-terminal, sim_client.cpp; the adapter in the virtual world,
-// virtual/virtual_sim_client.cpp): its scratch folder, the report read back, records
+// tests/virtual/virtual_sim_client.cpp): its scratch folder, the report read back, records
 // built, steps played.
 #include <cstdio>
 #include <cstdlib>

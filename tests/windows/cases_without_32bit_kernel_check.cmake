@@ -3,7 +3,7 @@
 # runs the rest under Wine. Configures both presets so, as such a machine would, and reads
 # the cases they register.
 # cmake -DSOURCE=checkout -DWORK=dir -DHEXCHECK=kt90-hexcheck -DSIMULATOR=kt90rx-sim
-#       -P windows_cases_check.cmake
+#       -P cases_without_32bit_kernel_check.cmake
 file(REMOVE_RECURSE "${WORK}")
 set(failures "")
 function(cases flavour out)

@@ -1,5 +1,5 @@
 # The Windows builds' cases on a kernel without 32-bit support, which this machine may not
-# be: the guest for the product, Wine for the twin (tests/windows.cmake). Not under the
+# be: the guest for the product, Wine for the twin (tests/windows/cases.cmake). Not under the
 # sanitizers: it configures, it runs nothing of ours. The Windows builds it configures take
 # this build's own kt90-hexcheck and simulator, so that it runs from any build folder, not
 # only beside build/native.
@@ -8,5 +8,5 @@ if(NOT KT90_SANITIZE)
     COMMAND "${CMAKE_COMMAND}" -DSOURCE=${CMAKE_SOURCE_DIR}
             -DWORK=${CMAKE_CURRENT_BINARY_DIR}/windows-cases
             -DHEXCHECK=$<TARGET_FILE:kt90-hexcheck> -DSIMULATOR=$<TARGET_FILE:kt90rx-sim>
-            -P "${CMAKE_CURRENT_SOURCE_DIR}/windows_cases_check.cmake")
+            -P "${CMAKE_CURRENT_LIST_DIR}/cases_without_32bit_kernel_check.cmake")
 endif()

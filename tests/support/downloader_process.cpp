@@ -84,7 +84,7 @@ DownloaderRun Run(const std::string& port, const DownloaderArguments& arguments)
   int errors = arguments.errorsApart ? ErrorsFile() : -1;
   int pid = ::fork();
   if (pid == 0) {
-    ::setsid();  // cores are shared out by session first (tests/sim_process.cpp)
+    ::setsid();  // cores are shared out by session first (sim_process.cpp)
     int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);

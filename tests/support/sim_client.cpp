@@ -66,7 +66,7 @@ bool LaunchSim(SimRun& sim, const std::vector<std::string>& options) {
   if (::pipe(pipeEnds) != 0) return false;
   sim.pid = ::fork();
   if (sim.pid == 0) {
-    ::setsid();  // cores are shared out by session first (tests/sim_process.cpp)
+    ::setsid();  // cores are shared out by session first (sim_process.cpp)
     ::dup2(pipeEnds[1], STDOUT_FILENO);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);

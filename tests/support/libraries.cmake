@@ -1,0 +1,13 @@
+# The helpers the cases share, built once: the pseudo-terminal pair and the fake main
+# window, and the simulator as a child process with its report read back.
+set(KT90_TEST_SUPPORT "${CMAKE_CURRENT_LIST_DIR}")
+
+add_library(kt90testsupport OBJECT support/pty_pair.cpp
+  support/fake_main_window.cpp)
+target_include_directories(kt90testsupport PUBLIC ${KT90_TEST_SUPPORT})
+target_link_libraries(kt90testsupport PUBLIC kt90core)
+
+add_library(kt90simprocess OBJECT support/sim_process.cpp)
+target_include_directories(kt90simprocess PUBLIC ${KT90_TEST_SUPPORT})
+target_link_libraries(kt90simprocess PUBLIC kt90testpaths)
+add_dependencies(kt90simprocess kt90rx-sim)
