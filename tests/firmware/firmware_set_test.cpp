@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "firmware_images.h"
 #include "firmware_info.h"
 #include "hex_validate.h"
 #include "test_paths.h"
+#include "whole_file.h"
 #include "image_lines.h"
 
 namespace {
@@ -35,11 +34,6 @@ const ImageShape Shapes[ImageCount] = {
     {"UDATAD", 13, 1, 0, 0, 0},
     {"UDATAE", 15471, 345, 5493, 0xD000, 0xFFFF},
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The longest line, CR LF included, found the way the upload engine walks the image.
 std::size_t LongestLine(const char* text, std::size_t length) {
@@ -97,7 +91,7 @@ TEST(FirmwareSet, FifthImageIsTheEndRecordAlone) {
 TEST(FirmwareSet, EmbeddedBytesAreTheFilesBytesFollowedByAZero) {
   for (int k = 0; k < ImageCount; ++k) {
     SCOPED_TRACE(Shapes[k].name);
-    std::string file = ReadFile(test_paths::FirmwareDir + "/"s + Shapes[k].name + ".hex");
+    std::string file = ReadWholeFile(test_paths::FirmwareDir + "/"s + Shapes[k].name + ".hex");
     ASSERT_FALSE(file.empty());
     ASSERT_NE(OpenImage(k), nullptr);
     // The length is measured up to the first zero byte, so this also places the zero.
@@ -111,7 +105,7 @@ TEST(FirmwareSet, EmbeddedBytesAreTheFilesBytesFollowedByAZero) {
 TEST(FirmwareSet, StandInFlagSaysWhetherTheStandInsAreEmbedded) {
   bool embeds_standins = false;
   for (int k = 0; k < ImageCount; ++k) {
-    std::string standin = ReadFile(test_paths::RegeneratedDir + "/"s + Shapes[k].name + ".hex");
+    std::string standin = ReadWholeFile(test_paths::RegeneratedDir + "/"s + Shapes[k].name + ".hex");
     ASSERT_FALSE(standin.empty()) << Shapes[k].name;
     if (Shapes[k].data_bytes > 0 && standin == OpenImage(k)) embeds_standins = true;
   }

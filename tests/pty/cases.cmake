@@ -12,7 +12,7 @@ gtest_discover_tests(trace_test)
 # meets it.
 add_executable(sim_tests pty/sim_dialogue_test.cpp pty/sim_line_faults_test.cpp
   support/sim_client.cpp support/sim_client_common.cpp)
-target_link_libraries(sim_tests PRIVATE kt90sim kt90speedcodes kt90testpaths GTest::gtest_main)
+target_link_libraries(sim_tests PRIVATE kt90sim kt90simprocess kt90speedcodes GTest::gtest_main)
 add_dependencies(sim_tests kt90rx-sim)
 # Each case runs a simulator on its own pseudo-terminal and mostly waits out real pauses and
 # time-outs, which it judges from below only: the cases overlap.
@@ -44,7 +44,8 @@ kt90_program_cases(downloader_json_test WHOLE "*completed:*loaderalreadywaiting"
 
 # --station over several simulated adapters and devices at once, and its report.
 add_executable(downloader_station_test pty/downloader_station_test.cpp support/json_records.cpp
-  support/downloader_process.cpp support/port_holder.cpp support/pty_pair.cpp)
+  support/downloader_process.cpp support/port_holder.cpp support/pty_pair.cpp
+  support/played_device.cpp)
 target_link_libraries(downloader_station_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
 add_dependencies(downloader_station_test kt90rx-downloader)
 kt90_program_cases(downloader_station_test
@@ -64,7 +65,7 @@ kt90_program_cases(downloader_keys_test WHOLE "*")
 kt90_program_cases(downloader_port_settings_test WHOLE "*/wholerun")
 kt90_program_cases(downloader_find_test WHOLE "DownloaderAutoPortVersionUp.*")
 # Its silent and echoing devices are played on pseudo-terminals.
-target_sources(downloader_find_test PRIVATE support/pty_pair.cpp)
+target_sources(downloader_find_test PRIVATE support/pty_pair.cpp support/played_device.cpp)
 
 # The same version-up over a pseudo-terminal and in the world, traced and compared: real
 # time, so not labelled virtual. Not under ThreadSanitizer: there the program runs many

@@ -2,24 +2,17 @@
 // port: every case ends before one would be.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
 #include "downloader_process.h"
+#include "text_lines.h"
 
 namespace {
 
 constexpr std::size_t LongestLine = 80;
 constexpr std::size_t DescriptionColumn = 25;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The option rows: from the first line that starts with an option to the blank line after.
 std::vector<std::string> OptionRows(const std::vector<std::string>& lines) {

@@ -10,27 +10,15 @@
 
 #include "case_name.h"
 #include "downloader_process.h"
+#include "message_box.h"
 #include "port_holder.h"
+#include "problems.h"
 #include "sim_process.h"
 #include "test_paths.h"
 #include "texts.h"
 #include "whole_file.h"
 
 namespace {
-
-std::string Box(const char* caption, const char* text) {
-  return std::string("[") + caption + "] " + text;
-}
-
-// A run that ends before the images are in leaves the parts short of them; nothing else in
-// the adapter's verdict is explained by an early end.
-const std::vector<std::string> EndedEarly = {"differs from the expected image", " lines received"};
-
-std::string Listed(const std::vector<std::string>& problems) {
-  std::string text;
-  for (const std::string& problem : problems) text += problem + "\n";
-  return text;
-}
 
 std::string CommandNeedle(const char* command) {
   return std::string("\"text\": \"") + command + "\", \"answer\"";

@@ -6,38 +6,17 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "case_name.h"
 #include "downloader_process.h"
-#include "pty_pair.h"
+#include "played_device.h"
 #include "sim_process.h"
 
 namespace {
 
 enum class Kind { Adapter, AdapterInLoader, OtherModel, Silent, Echo, Missing };
-
-// A device that is not the adapter, on the master side of a pseudo-terminal: it keeps
-// every byte it hears and, when it echoes, sends it back.
-struct PlayedDevice {
-  PtyPair pty;
-  bool echo = false;
-  std::string heard;
-  std::atomic<bool> running{true};
-  std::thread thread;
-  unsigned speedAfter = 0;  // 1200 when the probe left the port as it found it
-};
-
-void Play(PlayedDevice& device) {
-  while (device.running.load()) {
-    std::string got = HearMaster(device.pty, 20);
-    device.heard += got;
-    if (device.echo && !got.empty()) WriteMaster(device.pty, got);
-  }
-}
 
 // A speed the probe never uses, so that the port is seen to be left as it was found. The
 // master reads and sets the slave's settings.
@@ -58,6 +37,7 @@ struct Port {
   Kind kind;
   SimProcess sim;
   std::unique_ptr<PlayedDevice> played;
+  unsigned speedAfter = 0;  // a played device's: 1200 when the probe left the port as found
   std::string path;
 };
 
@@ -74,7 +54,7 @@ bool StartPort(Port& port) {
       port.played->echo = port.kind == Kind::Echo;
       if (!OpenPtyPair(port.played->pty) || !SetUnusualSpeed(port.played->pty)) return false;
       port.path = port.played->pty.slavePath;
-      port.played->thread = std::thread(Play, std::ref(*port.played));
+      StartPlaying(*port.played);
       return true;
     case Kind::Missing: port.path = "/dev/kt90rx-no-such-port"; return true;
   }
@@ -83,10 +63,8 @@ bool StartPort(Port& port) {
 
 void StopPort(Port& port) {
   if (port.played) {
-    port.played->speedAfter = KeptSpeed(port.played->pty);
-    port.played->running.store(false);
-    port.played->thread.join();
-    ClosePtyPair(port.played->pty);
+    port.speedAfter = KeptSpeed(port.played->pty);
+    StopPlaying(*port.played);
   } else if (port.sim.pid > 0) {
     StopSim(port.sim);
   }
@@ -156,7 +134,7 @@ TEST_P(DownloaderFind, NamesEachPortAndSendsOnlyTheFirstTwoQuestions) {
     if (port.played) {
       EXPECT_EQ(port.played->heard, port.kind == Kind::Silent ? "AATE\r" : "AATE\rAATI2\r")
           << port.path;
-      EXPECT_EQ(port.played->speedAfter, 1200u) << port.path << " left at another speed";
+      EXPECT_EQ(port.speedAfter, 1200u) << port.path << " left at another speed";
     } else if (port.kind == Kind::AdapterInLoader) {
       EXPECT_EQ(ReportField(port.sim.report, "loader_entries"), "0");
       EXPECT_EQ(HeardCommands(port.sim.report).size(), 1u) << port.sim.report;

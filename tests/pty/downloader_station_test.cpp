@@ -10,20 +10,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "downloader_process.h"
 #include "json_records.h"
+#include "played_device.h"
 #include "port_holder.h"
-#include "pty_pair.h"
+#include "problems.h"
 #include "sim_process.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -33,22 +32,10 @@ enum class Kind {
   HeldPlainly, HeldWithLock, HeldExclusively
 };
 
-// A silent device on the master side of a pseudo-terminal: it keeps what it hears.
-struct SilentDevice {
-  PtyPair pty;
-  std::string heard;
-  std::atomic<bool> running{true};
-  std::thread thread;
-};
-
-void Listen(SilentDevice& device) {
-  while (device.running.load()) device.heard += HearMaster(device.pty, 20);
-}
-
 struct Port {
   Kind kind;
   SimProcess sim;
-  std::unique_ptr<SilentDevice> silent;
+  std::unique_ptr<PlayedDevice> silent;
   std::string path;
   PortHolder holder;    // the other program that has a held adapter's port open
   std::string heldBy;   // that program as the station names it
@@ -88,19 +75,17 @@ bool StartPort(Port& port) {
     port.heldBy = HolderNamed(port.holder);
     return true;
   }
-  port.silent = std::make_unique<SilentDevice>();
+  port.silent = std::make_unique<PlayedDevice>();
   if (!OpenPtyPair(port.silent->pty)) return false;
   port.path = port.silent->pty.slavePath;
-  port.silent->thread = std::thread(Listen, std::ref(*port.silent));
+  StartPlaying(*port.silent);
   return true;
 }
 
 void StopPort(Port& port) {
   ReleasePort(port.holder);
   if (port.silent) {
-    port.silent->running.store(false);
-    port.silent->thread.join();
-    ClosePtyPair(port.silent->pty);
+    StopPlaying(*port.silent);
   } else if (port.sim.pid > 0) {
     StopSim(port.sim);
   }
@@ -108,13 +93,6 @@ void StopPort(Port& port) {
 
 std::string Scratch(const char* what) {
   return "/tmp/kt90-station-" + std::to_string(::getpid()) + "-" + what;
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // A station over `kinds`, its report and CSV written; the ports stopped afterwards.
@@ -135,8 +113,8 @@ std::vector<std::string> StationArguments(StationRun& station, const std::string
 }
 
 void ReadReports(StationRun& station) {
-  station.report = FileText(Scratch("report.jsonl"));
-  station.csv = FileText(Scratch("report.csv"));
+  station.report = ReadWholeFile(Scratch("report.jsonl"));
+  station.csv = ReadWholeFile(Scratch("report.csv"));
   ::unlink(Scratch("report.jsonl").c_str());
   ::unlink(Scratch("report.csv").c_str());
 }
@@ -147,8 +125,6 @@ JsonValue RecordOf(const std::string& report, const std::string& path) {
     if (record.fields["port"].text == path) return record;
   return {};
 }
-
-const std::vector<std::string> EndedEarly = {"differs from the expected image", " lines received"};
 
 StationRun RunStation(const std::vector<Kind>& kinds, const std::string& traces = "") {
   StationRun station;
@@ -210,7 +186,7 @@ std::string TraceOf(const std::string& folder, const std::string& path) {
   std::string name = path.substr(1);
   for (char& c : name)
     if (c == '/') c = '_';
-  return FileText(folder + "/" + name + ".trace");
+  return ReadWholeFile(folder + "/" + name + ".trace");
 }
 
 TEST(DownloaderStation, FlashesEveryAdapterFoundAndReportsEveryPort) {

@@ -1,7 +1,8 @@
 #include "json_records.h"
 
 #include <cstdlib>
-#include <sstream>
+
+#include "text_lines.h"
 
 namespace {
 
@@ -161,13 +162,6 @@ void CheckFields(const JsonValue& object, const std::vector<FieldRule>& rules,
     for (JsonKind kind : rule.kinds) kindOk = kindOk || found->second.kind == kind;
     if (!kindOk) problems.push_back(where + ": field " + rule.name + " of the wrong kind");
   }
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 }  // namespace

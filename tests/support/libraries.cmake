@@ -2,8 +2,7 @@
 # window, and the simulator as a child process with its report read back.
 set(KT90_TEST_SUPPORT "${CMAKE_CURRENT_LIST_DIR}")
 
-add_library(kt90testsupport OBJECT support/pty_pair.cpp
-  support/fake_main_window.cpp)
+add_library(kt90testsupport OBJECT support/pty_pair.cpp support/fake_main_window.cpp)
 target_include_directories(kt90testsupport PUBLIC ${KT90_TEST_SUPPORT})
 target_link_libraries(kt90testsupport PUBLIC kt90core)
 

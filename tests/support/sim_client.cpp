@@ -14,16 +14,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim_process.h"
 #include "speed_codes.h"
-#include "test_paths.h"
-#include "whole_file.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The simulator reads its images before it names its terminal: seconds on a loaded machine.
-constexpr int StartMs = 60000;
 constexpr int StopMs = 10000;
 
 int MsLeft(Clock::time_point until) {
@@ -47,43 +44,15 @@ void Collect(int fd, std::string& text, int ms, Done done) {
   }
 }
 
-std::vector<char*> Arguments(std::vector<std::string>& words) {
-  std::vector<char*> pointers;
-  for (std::string& word : words) pointers.push_back(word.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 }  // namespace
 
 bool LaunchSim(SimRun& sim, const std::vector<std::string>& options) {
   if (sim.folder.empty() && !MakeScratchFolder(sim)) return false;
-  std::vector<std::string> words = {test_paths::Simulator, "--report", sim.folder + "/report.json"};
+  std::vector<std::string> words = {"--report", sim.folder + "/report.json"};
   words.insert(words.end(), options.begin(), options.end());
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return false;
-  sim.pid = ::fork();
-  if (sim.pid == 0) {
-    ::setsid();  // cores are shared out by session first (sim_process.cpp)
-    ::dup2(pipeEnds[1], STDOUT_FILENO);
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    std::vector<char*> argv = Arguments(words);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pipeEnds[1]);
-  sim.output = pipeEnds[0];
-  std::string first;
-  Collect(sim.output, first, StartMs, [](const std::string& text) {
-    return text.find('\n') != std::string::npos;
-  });
-  std::size_t end = first.find('\n');
-  if (sim.pid < 0 || end == std::string::npos) return false;
-  sim.slavePath = first.substr(0, end);
-  return true;
+  return SpawnSim(words, sim.pid, sim.slavePath);
 }
 
 void CleanUpSim(SimRun& sim) {
@@ -93,8 +62,6 @@ void CleanUpSim(SimRun& sim) {
     ::waitpid(sim.pid, nullptr, 0);
     sim.pid = -1;
   }
-  if (sim.output >= 0) ::close(sim.output);
-  sim.output = -1;
   if (!sim.folder.empty()) std::filesystem::remove_all(sim.folder);
   sim.folder.clear();
 }

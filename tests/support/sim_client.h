@@ -11,15 +11,13 @@
 
 struct SimRun {
   pid_t pid = -1;
-  int output = -1;       // the simulator's standard output
   int port = -1;         // the slave side, opened as the tool opens its port
   std::string folder;    // scratch: the report, expected images
   std::string slavePath;
 };
 
 bool MakeScratchFolder(SimRun& sim);
-// Starts the simulator with the options plus a report in the scratch folder, and reads the
-// slave's path from its first line of output.
+// Starts the simulator (SpawnSim) with the options plus a report in the scratch folder.
 bool LaunchSim(SimRun& sim, const std::vector<std::string>& options);
 // Ends whatever is still running or open, and removes the scratch folder.
 void CleanUpSim(SimRun& sim);

@@ -12,32 +12,15 @@
 #include <sstream>
 #include <thread>
 
+#include "temp_name.h"
 #include "test_paths.h"
 #include "whole_file.h"
 
 extern char** environ;
 
-namespace {
-
-std::string TempName(const char* what) {
-  static int serial = 0;
-  return "/tmp/kt90-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + what;
-}
-
-}  // namespace
-
-bool StartSim(SimProcess& sim, const std::vector<std::string>& options, bool fast) {
+bool SpawnSim(const std::vector<std::string>& options, int& pid, std::string& slavePath) {
   std::string slaveFile = TempName(".slave");
-  sim.reportPath = TempName(".json");
-  std::vector<std::string> args = {test_paths::Simulator, "--slave-file", slaveFile,
-                                   "--report", sim.reportPath, "--expect-dir",
-                                   test_paths::FirmwareDir, "--timeout", "300"};
-  if (fast) {
-    args.push_back("--fast");
-    ::setenv("KT90_WIRE_PACING", "off", 1);
-  } else {
-    ::unsetenv("KT90_WIRE_PACING");
-  }
+  std::vector<std::string> args = {test_paths::Simulator, "--slave-file", slaveFile};
   args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -52,29 +35,47 @@ bool StartSim(SimProcess& sim, const std::vector<std::string>& options, bool fas
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  int started = posix_spawn(&sim.pid, argv[0], &actions, &attributes, argv.data(), environ);
+  int started = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return false;
+  if (started != 0) {
+    pid = -1;
+    return false;
+  }
   // It reads the six images before it names its terminal: seconds on a loaded machine. A
-  // simulator that never names one is ended, not left to hold the test's output open.
+  // simulator that never names one is ended, not left to hold the test's output open. One
+  // that named it and ended at once is still started: its case judges how it ended.
   for (int i = 0; i < 6000; ++i) {
-    if (::waitpid(sim.pid, nullptr, WNOHANG) == sim.pid) {
-      sim.pid = -1;
-      return false;
-    }
-    sim.slavePath = ReadWholeFile(slaveFile);
-    while (!sim.slavePath.empty() && sim.slavePath.back() == '\n') sim.slavePath.pop_back();
-    if (!sim.slavePath.empty()) {
+    slavePath = ReadWholeFile(slaveFile);
+    while (!slavePath.empty() && slavePath.back() == '\n') slavePath.pop_back();
+    if (!slavePath.empty()) {
       ::unlink(slaveFile.c_str());
       return true;
     }
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ::kill(sim.pid, SIGKILL);
-  ::waitpid(sim.pid, nullptr, 0);
-  sim.pid = -1;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  pid = -1;
   return false;
+}
+
+bool StartSim(SimProcess& sim, const std::vector<std::string>& options, bool fast) {
+  sim.reportPath = TempName(".json");
+  std::vector<std::string> args = {"--report", sim.reportPath, "--expect-dir",
+                                   test_paths::FirmwareDir, "--timeout", "300"};
+  if (fast) {
+    args.push_back("--fast");
+    ::setenv("KT90_WIRE_PACING", "off", 1);
+  } else {
+    ::unsetenv("KT90_WIRE_PACING");
+  }
+  args.insert(args.end(), options.begin(), options.end());
+  return SpawnSim(args, sim.pid, sim.slavePath);
 }
 
 bool StopSim(SimProcess& sim) {

@@ -12,6 +12,11 @@ struct SimProcess {
   std::string report;
 };
 
+// Starts kt90rx-sim with `options` as a child of the test, in a session of its own, its
+// output thrown away, and waits until it names its pseudo-terminal: the one way every case
+// starts a simulator process. Its pid and the slave's path; false (pid -1) when it ended or
+// named none.
+bool SpawnSim(const std::vector<std::string>& options, int& pid, std::string& slavePath);
 // Starts the simulator (expecting the embedded images) with extra options and waits until
 // its pseudo-terminal exists. A fast simulator takes bytes as fast as the terminal goes,
 // faster than its line speed: there is no wire to pace lines against, so this process and

@@ -13,6 +13,7 @@
 
 #include "downloader_process.h"
 #include "sim_process.h"
+#include "temp_name.h"
 #include "test_paths.h"
 #include "texts.h"
 #include "whole_file.h"
@@ -46,10 +47,6 @@ const AbortCase AbortCases[] = {
 };
 
 void PrintTo(const AbortCase& c, std::ostream* out) { *out << c.name; }
-
-std::string TempName(const char* what) {
-  return "/tmp/kt90-abort-" + std::to_string(::getpid()) + "-" + what;
-}
 
 long NumberAfter(const std::string& text, const std::string& label) {
   std::size_t at = text.rfind(label);
@@ -108,7 +105,7 @@ TEST_P(DownloaderStoppedOnAPacedLine, SendsOnlyWholeLinesAndNothingAheadOfTheWir
   const AbortCase& c = GetParam();
   SimProcess sim;
   ASSERT_TRUE(StartSim(sim, {}, /*fast=*/false));
-  const std::string trace = TempName("trace"), counts = TempName("counts");
+  const std::string trace = TempName(".trace"), counts = TempName(".counts");
   DownloaderRun run = RunAndStop(c, sim.slavePath, trace, counts);
   ASSERT_TRUE(StopSim(sim));
   SentLines sent = ImageLinesSent(ReadWholeFile(trace));

@@ -13,9 +13,6 @@
 
 namespace {
 
-// A run that ends before the images are in leaves the parts short of them.
-const std::vector<std::string> EndedEarly = {"differs from the expected image", " lines received"};
-
 struct AnswerCase {
   const char* name;
   std::vector<std::string> adapter;

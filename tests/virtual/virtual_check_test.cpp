@@ -6,14 +6,11 @@
 #include <vector>
 
 #include "case_name.h"
+#include "message_box.h"
 #include "texts.h"
 #include "virtual_run.h"
 
 namespace {
-
-std::string Box(const char* caption, const char* text) {
-  return std::string("[") + caption + "] " + text;
-}
 
 struct CheckScenario {
   const char* name;

@@ -165,12 +165,6 @@ VirtualRun RunVirtualVersionUp(const std::vector<std::string>& adapter,
   return run;
 }
 
-std::string Listed(const std::vector<std::string>& problems) {
-  std::string text;
-  for (const std::string& problem : problems) text += problem + "\n";
-  return text;
-}
-
 std::vector<std::string> Unexplained(const VirtualRun& run,
                                      const std::vector<std::string>& explained) {
   std::vector<std::string> left;

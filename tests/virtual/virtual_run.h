@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversation_rules.h"
+#include "problems.h"
 #include "virtual_front_end.h"
 #include "virtual_line.h"
 
@@ -83,9 +84,6 @@ struct VirtualProbe {
 };
 
 VirtualProbe RunVirtualProbe(const std::vector<std::string>& adapter, const WaitBend& bend = {});
-
-// Problems a line each, as a failing test shows them.
-std::string Listed(const std::vector<std::string>& problems);
 
 // The problems of `run` that hold none of `explained`.
 std::vector<std::string> Unexplained(const VirtualRun& run,

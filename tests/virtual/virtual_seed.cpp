@@ -26,8 +26,6 @@ const Fault Faults[] = {
 };
 constexpr std::size_t NoFault = 0;
 constexpr long ImageLines = 13257;
-// What the parts fall short of when a run ends early, and nothing else.
-const std::vector<std::string> EndedEarly = {"differs from the expected image", " lines received"};
 // The longest image line twice: all the tool may hand its driver ahead of the wire.
 constexpr std::size_t BacklogLimit = 2 * 44;
 

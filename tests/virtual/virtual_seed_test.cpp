@@ -2,11 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "virtual_seed.h"
+#include "whole_file.h"
 #include "world.h"
 
 namespace {
@@ -17,13 +16,6 @@ TEST_P(VirtualSeed, RunsAsDrawn) { EXPECT_EQ(SoakOne(static_cast<std::uint64_t>(
 
 INSTANTIATE_TEST_SUITE_P(Seeds, VirtualSeed, ::testing::Range(1, 21));
 
-std::string WholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(VirtualSeedTrace, TheSameSeedGivesTheSameTraceByteForByte) {
   if (world::FreeRunning()) GTEST_SKIP() << "threads running side by side take the host's order";
   for (std::uint64_t seed : {3u, 7u, 11u}) {
@@ -31,7 +23,7 @@ TEST(VirtualSeedTrace, TheSameSeedGivesTheSameTraceByteForByte) {
     std::string second = "/tmp/kt90-virtual-" + std::to_string(::getpid()) + "-b.trace";
     EXPECT_EQ(SoakOne(seed, first), "");
     EXPECT_EQ(SoakOne(seed, second), "");
-    std::string a = WholeFile(first), b = WholeFile(second);
+    std::string a = ReadWholeFile(first), b = ReadWholeFile(second);
     ::unlink(first.c_str());
     ::unlink(second.c_str());
     EXPECT_NE(a.find(" tx 38400 AATE\\r"), std::string::npos) << "seed " << seed << ":\n" << a;

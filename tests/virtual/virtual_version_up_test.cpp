@@ -15,9 +15,6 @@
 
 namespace {
 
-// A run that ends before the images are in leaves the parts short of them.
-const std::vector<std::string> EndedEarly = {"differs from the expected image", " lines received"};
-
 // The cases of the version-up as the user and the adapter can make it go: what the user
 // is shown, and what the adapter heard.
 struct Scenario {

@@ -8,12 +8,11 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "serial_link.h"
 #include "trace.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -51,8 +50,7 @@ bool TracedReason(std::string& reason) {
   OpenPort();
   ClosePort();
   if (!TraceClose(error)) return false;
-  std::ifstream file(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string text = ReadWholeFile(path);
   std::string marker = std::string(" open-failed ") + AbsentPort + ": ";
   std::size_t at = text.find(marker);
   if (at == std::string::npos) return false;
