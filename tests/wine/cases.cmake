@@ -16,10 +16,11 @@ add_test(NAME trace_text_win32
 set_tests_properties(trace_text_win32 PROPERTIES SKIP_RETURN_CODE 77)
 
 # The Wine scenarios, one case each, as tests/wine/scenarios.py lists them (longest
-# first). Each case takes a Wine prefix of its own from CTest's resources: three, so three
-# scenarios run at once; a whole version-up is mostly the program's pauses, so a third
-# fills what two leave idle of two cores. The next case given the same prefix uses it
-# again (the test presets name the file, CMakePresets.json).
+# first). Each case takes a Wine prefix of its own from CTest's resources, so that as many
+# scenarios run at once as there are prefixes: a whole version-up is mostly the program's
+# pauses, which cost no core. The next case given the same prefix uses it again (the test
+# presets name the file, CMakePresets.json).
+set(KT90_WINE_PREFIXES 6 CACHE STRING "How many Wine scenarios run at once, each in a prefix of its own")
 set(KT90_WINE_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's Python, which runs the Wine scenarios")
 set(_win_runner "${_win_root}/tests/wine/scenarios.py")
 execute_process(COMMAND "${KT90_WINE_PYTHON}" "${_win_runner}" --list
@@ -31,10 +32,14 @@ string(REGEX REPLACE "\n$" "" _win_scenarios "${_win_scenarios}")
 string(REPLACE "\n" ";" _win_scenarios "${_win_scenarios}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_win_runner}
              "${_win_root}/tests/wine/firmware_scenarios.py")
+set(_win_prefixes "")
+foreach(_win_n RANGE 1 ${KT90_WINE_PREFIXES})
+  list(APPEND _win_prefixes "{\"id\": \"p${_win_n}\", \"slots\": 1}")
+endforeach()
+list(JOIN _win_prefixes ", " _win_prefixes)
 file(WRITE "${CMAKE_BINARY_DIR}/wine-resources.json"
   "{\"version\": {\"major\": 1, \"minor\": 0},\n"
-  " \"local\": [{\"wineprefixes\": [{\"id\": \"p1\", \"slots\": 1}, {\"id\": \"p2\", \"slots\": 1},"
-  " {\"id\": \"p3\", \"slots\": 1}]}]}\n")
+  " \"local\": [{\"wineprefixes\": [${_win_prefixes}]}]}\n")
 
 # The reader of the texts, ids and captions the scenarios expect.
 add_test(NAME windows.program_texts COMMAND "${KT90_WINE_PYTHON}" "${_win_root}/tests/wine/program_texts_test.py")

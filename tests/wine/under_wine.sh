@@ -2,7 +2,7 @@
 # Runs one test program of a Windows build under Wine, in a Japanese locale (code page
 # 932) and in a Wine prefix of its own, made on first use; exits with the program's status.
 # Exits 77 (skipped) where Wine is missing or, for the i686 build, where the kernel runs
-# no 32-bit code.
+# no 32-bit code (or KT90_KERNEL_RUNS_32BIT=0 says so).
 #
 # usage: tests/wine/under_wine.sh PREFIX PROGRAM.exe
 set -uo pipefail
@@ -14,7 +14,7 @@ machine=$(od -An -t x2 -j $((offset + 4)) -N 2 "$program" | tr -d ' ')
 wine=wine
 if [ "$machine" = 8664 ]; then
   [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
-elif ! /lib/ld-linux.so.2 --help >/dev/null 2>&1; then
+elif [ "${KT90_KERNEL_RUNS_32BIT:-}" = 0 ] || ! /lib/ld-linux.so.2 --help >/dev/null 2>&1; then
   echo "under_wine.sh: this kernel runs no 32-bit code"
   exit 77
 fi
