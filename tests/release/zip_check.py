@@ -14,7 +14,7 @@ import struct
 import sys
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"))
 from manifest_check import manifest_problem  # noqa: E402
 
 BOM = b"\xef\xbb\xbf"

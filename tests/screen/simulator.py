@@ -3,31 +3,30 @@ standard error, and its report once stopped."""
 
 import json
 import os
+import select
 import shutil
 import subprocess
 import tempfile
-import time
 
 
 class Simulator:
     def __init__(self, sim, firmware_dir, options):
         self.folder = tempfile.mkdtemp(prefix="kt90-screen-")
-        slave_file = os.path.join(self.folder, "slave")
         self.report_path = os.path.join(self.folder, "report.json")
-        command = [sim, "--fast", "--slave-file", slave_file, "--report", self.report_path,
+        command = [sim, "--fast", "--report", self.report_path,
                    "--expect-dir", firmware_dir, "--timeout", "300", *options]
         self.complaints = open(os.path.join(self.folder, "stderr"), "w+")
         # A session of its own, as the program's: the kernel shares the cores out between
         # sessions first, so in the case's session it would get a sliver of a core.
-        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE,
                                         stderr=self.complaints, start_new_session=True)
-        until = time.monotonic() + 30
-        while not os.path.exists(slave_file):
-            if time.monotonic() > until or self.process.poll() is not None:
-                raise AssertionError("the simulator gave no terminal")
-            time.sleep(0.01)
-        with open(slave_file) as f:
-            self.slave = f.read().strip()
+        # The one line it writes on standard output names its terminal, once it has read
+        # the images; it ends the output at once when the simulator fails.
+        named = select.select([self.process.stdout], [], [], 30)[0]
+        self.slave = self.process.stdout.readline().decode().strip() if named else ""
+        self.process.stdout.close()
+        if not self.slave:
+            raise AssertionError("the simulator gave no terminal")
 
     def said(self):
         self.complaints.seek(0)

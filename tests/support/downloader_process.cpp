@@ -22,13 +22,15 @@ DownloaderRun Collect(int pid, int fd, Act onOutput) {
   DownloaderRun run;
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(RunLimitSeconds);
   for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     pollfd entry{fd, POLLIN, 0};
-    if (::poll(&entry, 1, 100) > 0) {
+    if (left.count() > 0 && ::poll(&entry, 1, static_cast<int>(left.count())) > 0) {
       char chunk[4096];
       ssize_t n = ::read(fd, chunk, sizeof chunk);
       if (n <= 0) break;
       run.output.append(chunk, static_cast<std::size_t>(n));
       onOutput(run.output);
+      continue;
     }
     if (std::chrono::steady_clock::now() > until) {
       ::kill(pid, SIGKILL);

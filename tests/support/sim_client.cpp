@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -116,13 +117,15 @@ std::string ReceiveCount(SimRun& sim, std::size_t count, int ms) {
   return text;
 }
 
+// Waited for in the system: the simulator's pidfd turns readable as it ends.
 int AwaitSimExit(SimRun& sim, int ms) {
-  Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+  int ended = static_cast<int>(::syscall(SYS_pidfd_open, sim.pid, 0));
+  if (ended < 0) return -1;
+  pollfd entry = {ended, POLLIN, 0};
+  bool exited = ::poll(&entry, 1, ms) == 1;
+  ::close(ended);
   int status = 0;
-  while (::waitpid(sim.pid, &status, WNOHANG) == 0) {
-    if (MsLeft(until) == 0) return -1;
-    ::usleep(10000);
-  }
+  if (!exited || ::waitpid(sim.pid, &status, 0) != sim.pid) return -1;
   sim.pid = -1;
   return ExitStatus(status);
 }

@@ -1,6 +1,7 @@
 #include "sim_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,9 +9,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "temp_name.h"
 #include "test_paths.h"
@@ -18,46 +16,60 @@
 
 extern char** environ;
 
+namespace {
+
+// The first line the simulator writes, its slave's path, as soon as it comes; empty when
+// it ended or said nothing within `ms`.
+std::string FirstLine(int fd, int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::string line;
+  char c = 0;
+  while (line.empty() || line.back() != '\n') {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd entry = {fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return "";
+    if (::read(fd, &c, 1) != 1) return "";
+    line += c;
+  }
+  line.pop_back();
+  return line;
+}
+
+}  // namespace
+
 bool SpawnSim(const std::vector<std::string>& options, int& pid, std::string& slavePath) {
-  std::string slaveFile = TempName(".slave");
-  std::vector<std::string> args = {test_paths::Simulator, "--slave-file", slaveFile};
+  std::vector<std::string> args = {test_paths::Simulator};
   args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  int named[2];
+  if (::pipe2(named, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, named[1], STDOUT_FILENO);
   // A session of its own: the kernel shares the cores out between sessions first, so in the
   // test's session, beside every other process of the test and any busy neighbour started
-  // from the same shell, the simulator would get a sliver of a core against each program on
-  // a terminal of its own, which spins through its waits with a whole session's share.
+  // from the same shell, the simulator would get a sliver of a core.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   int started = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  ::close(named[1]);
   if (started != 0) {
+    ::close(named[0]);
     pid = -1;
     return false;
   }
-  // It reads the six images before it names its terminal: seconds on a loaded machine. A
-  // simulator that never names one is ended, not left to hold the test's output open. One
-  // that named it and ended at once is still started: its case judges how it ended.
-  for (int i = 0; i < 6000; ++i) {
-    slavePath = ReadWholeFile(slaveFile);
-    while (!slavePath.empty() && slavePath.back() == '\n') slavePath.pop_back();
-    if (!slavePath.empty()) {
-      ::unlink(slaveFile.c_str());
-      return true;
-    }
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // It reads the six images before it names its terminal on its standard output, the one
+  // line it writes there: seconds on a loaded machine. A simulator that never names one is
+  // ended, not left to hold the test's output open. One that named it and ended at once is
+  // still started: its case judges how it ended.
+  slavePath = FirstLine(named[0], 60000);
+  ::close(named[0]);
+  if (!slavePath.empty()) return true;
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   pid = -1;

@@ -324,14 +324,20 @@ class Scenario:
         slave = self.out / f"{name}.slave"
         for stale in (slave, self.out / f"{name}.json"):
             stale.unlink(missing_ok=True)
-        argv = [str(self.machine.sim), "--timeout", "600", "--slave-file", str(slave),
+        argv = [str(self.machine.sim), "--timeout", "600",
                 "--report", str(self.out / f"{name}.json"), "--expect-dir", str(self.machine.firmware),
                 *options, *([] if paced else ["--fast"])]
-        self.sims.append(self.machine.spawn(argv, stdout=open(self.out / f"{name}.sim.log", "wb"),
-                                            stderr=subprocess.STDOUT))
-        if not wait_until(10, lambda: slave.is_file() and slave.stat().st_size > 0):
+        sim = self.machine.spawn(argv, stdout=subprocess.PIPE, stderr=open(self.out / f"{name}.sim.log", "wb"))
+        self.sims.append(sim)
+        # The one line it writes on standard output names its terminal, once it has read the
+        # images; it ends the output at once when the simulator fails.
+        named = select.select([sim.stdout], [], [], 10)[0]
+        path = sim.stdout.readline().decode().strip() if named else ""
+        sim.stdout.close()
+        if not path:
             return self.check(f"the simulator {name} starts", False, "it named no pseudo-terminal")
-        self.machine.map_port(port, slave.read_text().strip())
+        slave.write_text(path + "\n")
+        self.machine.map_port(port, path)
         self.ports.append(port)
         return True
 
