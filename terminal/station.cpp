@@ -122,12 +122,13 @@ void TakeProgress(StationPortRecord& port, const std::string& record) {
   int part = static_cast<int>(JsonNumberField(record, "part"));
   bool told = part != port.part || percent / 10 != port.percent / 10 || percent == 100;
   port.part = part;
+  port.parts = static_cast<int>(JsonNumberField(record, "parts"));
   port.sent = static_cast<long>(JsonNumberField(record, "sent"));
   port.total = static_cast<long>(JsonNumberField(record, "total"));
-  port.phase = "part " + std::to_string(port.part) + "/6";
-  if (told)
-    StationViewTell(port, "part " + std::to_string(port.part) + " of 6, " +
-                              std::to_string(percent) + " %");
+  std::string named = "part " + std::to_string(port.part);
+  std::string parts = std::to_string(port.parts);
+  port.phase = named + "/" + parts;
+  if (told) StationViewTell(port, named + " of " + parts + ", " + std::to_string(percent) + " %");
   port.percent = percent;
 }
 

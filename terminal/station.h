@@ -21,6 +21,7 @@ struct StationPortRecord {
   // What the child's records told.
   std::string phase;
   int part = 0;
+  int parts = 0;
   int percent = 0;
   long sent = 0;
   long total = 0;  // bytes of the image set, from the first progress record

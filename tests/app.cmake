@@ -25,6 +25,12 @@ target_include_directories(json_text_test PRIVATE ${CMAKE_SOURCE_DIR}/terminal)
 target_link_libraries(json_text_test PRIVATE GTest::gtest_main nlohmann_json::nlohmann_json)
 gtest_discover_tests(json_text_test)
 
+# The facts the records and the station's phases are made from, with no program run.
+add_executable(run_facts_test run_facts_test.cpp json_records.cpp
+  ${CMAKE_SOURCE_DIR}/upload/firmware_dir.cpp ${CMAKE_SOURCE_DIR}/upload/firmware_files_posix.cpp)
+target_link_libraries(run_facts_test PRIVATE kt90term kt90hexvalidate GTest::gtest_main)
+gtest_discover_tests(run_facts_test)
+
 # --json: a run's records against the documented schema.
 add_executable(downloader_json_test downloader_json_test.cpp json_records.cpp
   downloader_process.cpp)
