@@ -21,6 +21,23 @@ namespace {
 // A few progress records a second are enough for any view; the last one always goes.
 constexpr std::uint32_t ProgressGapMs = 250;
 
+// The step words of the "status" records, which the station reads back.
+struct StepWord {
+  Step step;
+  const char* word;
+};
+constexpr StepWord StepWords[] = {
+    {Step::Idle, "idle"},
+    {Step::CheckingPower, "checking-power"},
+    {Step::ModelConfirmed, "model-confirmed"},
+    {Step::Upgrading, "upgrading"},
+    {Step::Erasing, "erasing"},
+    {Step::Uploading, "uploading"},
+    {Step::UploadDone, "upload-done"},
+    {Step::CheckingVersion, "checking-version"},
+    {Step::Completed, "completed"},
+};
+
 // Every record is written on the UI thread.
 int RecordsFd = -1;
 std::uint32_t StartTick = 0;
@@ -184,10 +201,26 @@ void JsonEndRecord(int exitStatus, bool completed, const std::string& cause,
   Emit(record);
 }
 
+const char* StepWordOf(Step step) {
+  for (const StepWord& named : StepWords)
+    if (named.step == step) return named.word;
+  return "";
+}
+
+bool StepOfWord(const std::string& word, Step& step) {
+  for (const StepWord& named : StepWords) {
+    if (word != named.word) continue;
+    step = named.step;
+    return true;
+  }
+  return false;
+}
+
 void JsonStatusRecord(Step step) {
   if (!JsonEventsOn()) return;
   JsonObject record = Record("status");
   JsonString(record, "text", StepText(step));
+  JsonString(record, "step", StepWordOf(step));
   Emit(record);
 }
 

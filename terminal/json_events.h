@@ -25,7 +25,7 @@ void JsonAdapterRecord(bool atEnd);
 void JsonEndRecord(int exitStatus, bool completed, const std::string& cause = "",
                    const std::string& message = "");
 
-// "status": each step the main window shows, with its text.
+// "status": each step the main window shows, with its text and its word.
 void JsonStatusRecord(Step step);
 // "box": a box or the abort question, once answered.
 void JsonBoxRecord(Box box, BoxAnswer answer);
@@ -33,6 +33,10 @@ void JsonBoxRecord(Box box, BoxAnswer answer);
 // "uploading" once for the set), a "progress" for the counter a few times a second.
 void JsonUploadStep(Step step);
 void JsonUploadProgress(const UploadProgress& progress);
+
+// The word a "status" record gives its step, and back; false for a word of no step.
+const char* StepWordOf(Step step);
+bool StepOfWord(const std::string& word, Step& step);
 
 // The USB identity as an object, or null for a port that is not on USB.
 JsonObject UsbJson(const PortDescription& port);

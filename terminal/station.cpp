@@ -10,15 +10,32 @@
 #include <ctime>
 
 #include "command_line.h"
+#include "json_events.h"
 #include "json_text.h"
 #include "port_list.h"
 #include "station_children.h"
 #include "station_report.h"
 #include "station_view.h"
 #include "terminal.h"
-#include "texts.h"
 
 std::vector<StationPortRecord> StationPorts;
+
+std::string StationPhaseOf(const std::string& stepWord) {
+  Step step;
+  if (!StepOfWord(stepWord, step)) return "";
+  switch (step) {
+    case Step::Idle: return "";
+    case Step::CheckingPower:
+    case Step::ModelConfirmed: return "checking";
+    case Step::Upgrading: return "loader";
+    case Step::Erasing: return "erasing";
+    case Step::Uploading: return "uploading";
+    case Step::UploadDone: return "uploaded";
+    case Step::CheckingVersion: return "final check";
+    case Step::Completed: return "completed";
+  }
+  return "";
+}
 
 namespace {
 
@@ -106,17 +123,6 @@ void StartAll() {
   }
 }
 
-std::string PhaseOf(const std::string& status) {
-  if (status == text::CheckingPower || status == text::ModelConfirmed) return "checking";
-  if (status == text::Upgrading) return "loader";
-  if (status == text::Erasing) return "erasing";
-  if (status == text::Uploading) return "uploading";
-  if (status == text::UploadDone) return "uploaded";
-  if (status == text::CheckingVersion) return "final check";
-  if (status == text::Completed) return "completed";
-  return "";
-}
-
 void TakeProgress(StationPortRecord& port, const std::string& record) {
   int percent = static_cast<int>(JsonNumberField(record, "percent"));
   int part = static_cast<int>(JsonNumberField(record, "part"));
@@ -149,7 +155,7 @@ void TakeEnd(StationPortRecord& port, const std::string& record) {
 void TakeRecord(StationPortRecord& port, const std::string& record) {
   const std::string type = JsonStringField(record, "type");
   if (type == "status") {
-    std::string phase = PhaseOf(JsonStringField(record, "text"));
+    std::string phase = StationPhaseOf(JsonStringField(record, "step"));
     if (!phase.empty()) port.phase = phase;
     StationViewTell(port, JsonStringField(record, "text"));
   } else if (type == "progress") {

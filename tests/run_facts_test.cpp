@@ -1,10 +1,12 @@
-// The --json records are made from the run's facts, never from the texts shown for them:
-// the "end" reason from the boxes answered, the progress figures as counted.
+// The --json records and the station's phases are made from the run's facts, never from
+// the texts shown for them: the "end" reason from the boxes answered, each "status" record's
+// step word, the phase the station reads from that word, the progress figures as counted.
 // The records are process-wide, as in the program: the cases build on what came before.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "json_records.h"
 #include "json_text.h"
 #include "main_window.h"
+#include "station.h"
 
 // The terminal program's main window lives in its main.cpp, which these cases leave out.
 void ShowStatus(Step) {}
@@ -22,6 +25,10 @@ void DisableVersionUp() {}
 bool SelectedPortName(std::string&) { return false; }
 
 namespace {
+
+constexpr Step AllSteps[] = {Step::Idle,       Step::CheckingPower, Step::ModelConfirmed,
+                             Step::Upgrading,  Step::Erasing,       Step::Uploading,
+                             Step::UploadDone, Step::CheckingVersion, Step::Completed};
 
 // The records go where standard output went when they began: here, a file of the test's.
 std::FILE* RecordsFile = nullptr;
@@ -101,6 +108,25 @@ TEST(RunFacts, TheEndsReasonComesFromTheLastBoxAnsweredAndItsAnswer) {
   EXPECT_TRUE(SchemaProblems(Records()).empty());
 }
 
+TEST(RunFacts, EachStatusRecordNamesItsStepBesideItsText) {
+  ASSERT_NO_FATAL_FAILURE(BeginRecords());
+  std::set<std::string> words;
+  for (Step step : AllSteps) {
+    JsonStatusRecord(step);
+    std::string status = Last("status");
+    std::string word = Field(status, "step");
+    SCOPED_TRACE(word);
+    EXPECT_EQ(Field(status, "text"), StepText(step));
+    EXPECT_EQ(word, StepWordOf(step));
+    Step named = Step::Idle;
+    ASSERT_TRUE(StepOfWord(word, named));
+    EXPECT_EQ(named, step);
+    words.insert(word);
+  }
+  EXPECT_EQ(words.size(), std::size(AllSteps));
+  EXPECT_TRUE(SchemaProblems(Records()).empty());
+}
+
 TEST(RunFacts, TheUploadWindowTellsEachStepOnceAndItsLastCountWhole) {
   ASSERT_NO_FATAL_FAILURE(BeginRecords());
   std::size_t before = RecordsOf("status").size();
@@ -108,9 +134,9 @@ TEST(RunFacts, TheUploadWindowTellsEachStepOnceAndItsLastCountWhole) {
     JsonUploadStep(step);
   std::vector<std::string> statuses = RecordsOf("status");
   ASSERT_EQ(statuses.size(), before + 3);
-  EXPECT_EQ(Field(statuses[before], "text"), text::Erasing);
-  EXPECT_EQ(Field(statuses[before + 1], "text"), text::Uploading);
-  EXPECT_EQ(Field(statuses[before + 2], "text"), text::UploadDone);
+  EXPECT_EQ(Field(statuses[before], "step"), "erasing");
+  EXPECT_EQ(Field(statuses[before + 1], "step"), "uploading");
+  EXPECT_EQ(Field(statuses[before + 2], "step"), "upload-done");
 
   JsonUploadProgress(UploadProgress{1000, 5000, 2, 7, 20});
   JsonUploadProgress(UploadProgress{5000, 5000, 7, 7, 100});
@@ -121,6 +147,32 @@ TEST(RunFacts, TheUploadWindowTellsEachStepOnceAndItsLastCountWhole) {
   EXPECT_EQ(JsonNumberField(last, "parts"), 7);
   EXPECT_EQ(JsonNumberField(last, "percent"), 100);
   EXPECT_TRUE(SchemaProblems(Records()).empty());
+}
+
+struct PhaseCase {
+  Step step;
+  const char* phase;
+};
+
+const PhaseCase PhaseCases[] = {
+    {Step::Idle, ""},
+    {Step::CheckingPower, "checking"},
+    {Step::ModelConfirmed, "checking"},
+    {Step::Upgrading, "loader"},
+    {Step::Erasing, "erasing"},
+    {Step::Uploading, "uploading"},
+    {Step::UploadDone, "uploaded"},
+    {Step::CheckingVersion, "final check"},
+    {Step::Completed, "completed"},
+};
+
+TEST(RunFacts, TheStationsPhaseComesFromTheStepNotTheText) {
+  for (const PhaseCase& c : PhaseCases) {
+    SCOPED_TRACE(StepWordOf(c.step));
+    EXPECT_EQ(StationPhaseOf(StepWordOf(c.step)), c.phase);
+    EXPECT_EQ(StationPhaseOf(StepText(c.step)), "");
+  }
+  EXPECT_EQ(StationPhaseOf(""), "");
 }
 
 }  // namespace
