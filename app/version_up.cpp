@@ -5,7 +5,6 @@
 #include "main_window.h"
 #include "os_thread.h"
 #include "serial_link.h"
-#include "texts.h"
 #include "upload_engine.h"
 
 std::string AdapterModelLine;
@@ -34,20 +33,20 @@ bool IdentifyAdapter(ReplyText& reply) {
   if (AskAdapter(adapter::Identify, reply, adapter::TwoAnswers)) {
     AdapterModelLine = AnswerLine(reply);
     if (adapter::NamesModel(reply.bytes)) {
-      ShowStatus(text::ModelConfirmed);
+      ShowStatus(Step::ModelConfirmed);
       return true;
     }
-    ShowMessage(text::WrongModel, text::CaptionError);
+    ShowMessage(Box::WrongModel);
     StopReader();
     return false;
   }
-  ShowMessage(text::CheckConnection, text::CaptionStatus);
+  ShowMessage(Box::CheckConnection);
   if (!AskAdapter(adapter::Identify, reply, adapter::TwoAnswers)) {
     StopReader();
     return false;
   }
   AdapterModelLine = AnswerLine(reply);
-  ShowStatus(text::ModelConfirmed);
+  ShowStatus(Step::ModelConfirmed);
   return true;
 }
 
@@ -62,7 +61,7 @@ bool ReadInformation() {
   ReplyText info;
   StepPause();
   if (AskInformation(info)) return true;
-  ShowMessage(text::CheckPower, text::CaptionStatus);
+  ShowMessage(Box::CheckPower);
   if (AskInformation(info)) return true;
   StopReader();
   return false;
@@ -83,7 +82,7 @@ bool CheckAdapter() {
       return false;
     }
   }
-  ShowStatus(text::Upgrading);
+  ShowStatus(Step::Upgrading);
   return true;
 }
 
@@ -91,7 +90,7 @@ bool CheckAdapter() {
 void UploadAndConfirm() {
   // A window that could not be created ran no upload, whatever UploadPhase held before.
   if (!RunUploadWindow() || UploadPhase.load() != PhaseFinished) return;
-  ShowStatus(text::CheckingVersion);
+  ShowStatus(Step::CheckingVersion);
   if (!ConfigureLine(adapter::CommandSpeed)) {
     ClosePort();
     return;
@@ -102,11 +101,11 @@ void UploadAndConfirm() {
   ReplyText reply;
   if (AskAdapter(adapter::FactoryReset, reply, adapter::TwoAnswers)) {
     OsSleep(100);
-    ShowStatus(text::Completed);
+    ShowStatus(Step::Completed);
     DisableVersionUp();
     return;
   }
-  ShowMessage(text::VersionUnconfirmed, text::CaptionStatus);
+  ShowMessage(Box::VersionUnconfirmed);
   StopReader();
 }
 

@@ -15,11 +15,11 @@
 #include "latency_figures.h"
 #include "upload_engine.h"
 
-void ShowUploadStatus(const char*) {}
+void ShowUploadStatus(Step) {}
 void ResetPartBar() {}
 void StepPartBar() {}
 void StepOverallBar() {}
-void ShowByteCounter(const char*) {}
+void ShowByteCounter(const UploadProgress&) {}
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "engine_run.h"
 #include "firmware_images.h"
-#include "texts.h"
 #include "trace.h"
 #include "upload_engine.h"
 
@@ -23,8 +22,8 @@ double SendingSeconds = 0;
 
 }  // namespace
 
-void ShowUploadStatus(const char* text) {
-  if (std::string(text) != text::Uploading) return;
+void ShowUploadStatus(Step step) {
+  if (step != Step::Uploading) return;
   std::lock_guard<std::mutex> hold(Lock);
   ImageStart = Clock::now();
 }
@@ -36,7 +35,7 @@ void ResetPartBar() {
 
 void StepPartBar() {}
 void StepOverallBar() {}
-void ShowByteCounter(const char*) {}
+void ShowByteCounter(const UploadProgress&) {}
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 3;

@@ -4,10 +4,12 @@
 
 #include <string>
 
-// Sets the status line, control 1010, and repaints it at once.
-void ShowStatus(const char* text);
+#include "run_facts.h"
+
+// Sets the status line, control 1010, to the step's text and repaints it at once.
+void ShowStatus(Step step);
 // An OK-only message box without owner or icon; returns once the user has closed it.
-void ShowMessage(const char* text, const char* caption);
+void ShowMessage(Box box);
 void DisableVersionUp();
 // Runs the upload window modally; false when it could not be created.
 bool RunUploadWindow();

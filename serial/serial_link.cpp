@@ -3,7 +3,6 @@
 #include "main_window.h"
 #include "os_port.h"
 #include "os_thread.h"
-#include "texts.h"
 #include "trace.h"
 
 SerialPortRecord SerialPort;
@@ -98,7 +97,7 @@ bool StartReader() {
   SerialPort.ReaderRunning.store(true, std::memory_order_release);
   if (OsStartThread(ReaderThread, nullptr, SerialPort.readerThread)) return true;
   SerialPort.ReaderRunning.store(false);
-  ShowMessage(text::ReaderThreadFailed, "");
+  ShowMessage(Box::ReaderThreadFailed);
   ClosePort();
   return false;
 }
@@ -186,6 +185,6 @@ void StepPause() { OsSleep(adapter::StepPauseMs); }
 
 void AskFirstProbe(ReplyText& reply) {
   PauseTenths(adapter::FirstQuestionPauseMs / 100);
-  ShowStatus(text::CheckingPower);
+  ShowStatus(Step::CheckingPower);
   AskAdapter(adapter::Probe, reply, adapter::OneAnswer);
 }

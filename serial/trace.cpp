@@ -163,10 +163,7 @@ void TraceSpeed(unsigned baud) {
   Append(EntryKind::Speed, baud, nullptr, 0);
 }
 
-void (*TraceEventWatcher)(const char* what, const std::string& text) = nullptr;
-
 void TraceEvent(const char* what, const std::string& text) {
-  if (TraceEventWatcher != nullptr) TraceEventWatcher(what, text);
   if (!Trace.open.load(std::memory_order_acquire)) return;
   std::string line = text.empty() ? what : std::string(what) + " " + text;
   Append(EntryKind::Event, 0, line.data(), line.size());

@@ -22,6 +22,3 @@ void TraceSpeed(unsigned baud);
 // A line of its own: `what` names the event (open, close, message, answer, outcome...),
 // `text` says the rest.
 void TraceEvent(const char* what, const std::string& text);
-// Hears every event, whether or not a trace is open (the Linux program's --json records
-// are built from them). Set once before the run starts; called on the thread of the event.
-extern void (*TraceEventWatcher)(const char* what, const std::string& text);

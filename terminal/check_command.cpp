@@ -5,25 +5,30 @@
 
 #include "adapter_commands.h"
 #include "answer_lines.h"
+#include "fact_texts.h"
 #include "main_window.h"
 #include "serial_link.h"
 #include "terminal.h"
-#include "texts.h"
 #include "trace.h"
 #include "version_up.h"
 
+std::string CheckReason;
+
 namespace {
 
-int Outcome(int status, const char* what) {
+// `traced` is the trace's word for the ending, `reason` the --json record's.
+int Outcome(int status, const char* traced, const char* reason) {
   if (SerialPort.LineLost.load()) SayLineLost();
-  TraceEvent("outcome", what);
+  TraceEvent("outcome", traced);
+  CheckReason = reason;
   StopReader();
   return status;
 }
 
-void ShowBox(const char* text, const char* caption) {
-  std::printf("[%s] %s\n", caption, text);
-  TraceEvent("message", std::string("[") + caption + "] " + text);
+// Nothing waits for an answer: the check ends after it.
+void ShowBox(Box box) {
+  std::printf("%s\n", BoxedText(box).c_str());
+  TraceEvent("message", BoxedText(box));
 }
 
 int ReportLoaderWaiting(const std::string& port) {
@@ -34,38 +39,40 @@ int ReportLoaderWaiting(const std::string& port) {
       "(without --check) to write the firmware again, and do not unplug the adapter until\n"
       "it has completed.\n",
       port.c_str());
-  return Outcome(1, "flash loader waiting");
+  return Outcome(1, "flash loader waiting", "flash-loader-waiting");
 }
 
 // One question a step after the last; without an answer, false with `box` shown.
-bool AskStep(const adapter::Command& command, ReplyText& reply, const char* box) {
+bool AskStep(const adapter::Command& command, ReplyText& reply, Box box) {
   StepPause();
   if (AskAdapter(command, reply, adapter::TwoAnswers)) return true;
-  ShowBox(box, text::CaptionStatus);
+  ShowBox(box);
   return false;
 }
 
 int Identify() {
   ReplyText model;
-  if (!AskStep(adapter::Identify, model, text::CheckConnection))
-    return Outcome(1, "no answer to AATI2");
+  if (!AskStep(adapter::Identify, model, Box::CheckConnection))
+    return Outcome(1, "no answer to AATI2", "no-answer-to-AATI2");
   AdapterModelLine = AnswerLine(model);
   std::printf("model: %s\n", AdapterModelLine.c_str());
   if (!adapter::NamesModel(model.bytes)) {
-    ShowBox(text::WrongModel, text::CaptionError);
-    return Outcome(1, "wrong model");
+    ShowBox(Box::WrongModel);
+    return Outcome(1, "wrong model", "wrong-model");
   }
-  ShowStatus(text::ModelConfirmed);
+  ShowStatus(Step::ModelConfirmed);
   ReplyText info;
-  if (!AskStep(adapter::Information, info, text::CheckPower)) return Outcome(1, "no answer to AATI5");
+  if (!AskStep(adapter::Information, info, Box::CheckPower))
+    return Outcome(1, "no answer to AATI5", "no-answer-to-AATI5");
   AdapterFirmwareLine = AnswerLine(info);
   std::printf("firmware: %s\n", AdapterFirmwareLine.c_str());
-  return Outcome(0, "right adapter");
+  return Outcome(0, "right adapter", "");
 }
 
 }  // namespace
 
 int CheckCommand(const std::string& port) {
+  CheckReason.clear();
   SerialPort.portName = port;
   OpenPort();
   if (!ConfigureLine(adapter::CommandSpeed)) {
@@ -76,6 +83,7 @@ int CheckCommand(const std::string& port) {
                    adapter::CommandSpeed);
     ClosePort();
     TraceEvent("outcome", "line not configured");
+    CheckReason = "line-not-configured";
     return 1;
   }
   if (!StartReader()) return 1;

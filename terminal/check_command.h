@@ -8,3 +8,6 @@
 // never raises the speed, never enters the loader and closes the port. Returns the exit
 // status: 0 when the right adapter answered both questions, 1 otherwise.
 int CheckCommand(const std::string& port);
+// Why the last check did not find the right adapter, as the --json reason word; empty
+// when it did, or when it ended before any answer could tell.
+extern std::string CheckReason;

@@ -5,18 +5,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
+#include "fact_texts.h"
 #include "firmware_dir.h"
 #include "firmware_images.h"
 #include "firmware_info.h"
 #include "json_text.h"
 #include "kt90_version.h"
 #include "os_thread.h"
-#include "texts.h"
-#include "trace.h"
 #include "upload_engine.h"
-#include "upload_view_watch.h"
 #include "version_up.h"
 
 namespace {
@@ -24,20 +21,33 @@ namespace {
 // A few progress records a second are enough for any view; the last one always goes.
 constexpr std::uint32_t ProgressGapMs = 250;
 
-// Written under Lock: events come from the UI thread and, for the port's close, the reader.
-std::mutex Lock;
+// The step words of the "status" records, which the station reads back.
+struct StepWord {
+  Step step;
+  const char* word;
+};
+constexpr StepWord StepWords[] = {
+    {Step::Idle, "idle"},
+    {Step::CheckingPower, "checking-power"},
+    {Step::ModelConfirmed, "model-confirmed"},
+    {Step::Upgrading, "upgrading"},
+    {Step::Erasing, "erasing"},
+    {Step::Uploading, "uploading"},
+    {Step::UploadDone, "upload-done"},
+    {Step::CheckingVersion, "checking-version"},
+    {Step::Completed, "completed"},
+};
+
+// Every record is written on the UI thread.
 int RecordsFd = -1;
 std::uint32_t StartTick = 0;
-std::string BoxShown;  // "[caption] text" of the box or question awaiting its answer
-std::string LastBox;   // of the last box answered
+bool BoxTold = false;
+Box LastBox = Box::WrongModel;  // the last box answered, once BoxTold
 bool AbortAnswered = false;
-bool CheckRun = false;
-std::string CheckOutcome;  // what --check says of its ending
 bool AdapterTold = false;
-
-// UI thread only.
-std::string ViewStatus;
-long SentBytes = 0;
+bool UploadStepTold = false;
+Step UploadStep = Step::Idle;  // the upload window's last, once UploadStepTold
+std::size_t SentBytes = 0;
 std::uint32_t LastProgressTick = 0;
 
 JsonObject Record(const char* type) {
@@ -57,75 +67,45 @@ void Emit(const JsonObject& record) {
   }
 }
 
-void BoxRecord(const std::string& shown, const std::string& answer) {
-  JsonObject record = Record("box");
-  std::size_t close = shown.find("] ");
-  bool captioned = !shown.empty() && shown[0] == '[' && close != std::string::npos;
-  JsonString(record, "caption", captioned ? shown.substr(1, close - 1) : "");
-  JsonString(record, "text", captioned ? shown.substr(close + 2) : shown);
-  JsonString(record, "answer", answer);
-  Emit(record);
-}
-
-void StatusRecord(const std::string& text) {
-  JsonObject record = Record("status");
-  JsonString(record, "text", text);
-  Emit(record);
-}
-
-void OnTraceEvent(const char* what, const std::string& text) {
-  std::lock_guard<std::mutex> hold(Lock);
-  const std::string kind = what;
-  if (kind == "status") {
-    StatusRecord(text);
-  } else if (kind == "message" || kind == "question") {
-    BoxShown = text;
-  } else if (kind == "answer") {
-    BoxRecord(BoxShown, text);
-    if (BoxShown.find(text::AskAbort) != std::string::npos && text == "yes") AbortAnswered = true;
-    LastBox = BoxShown;
-    BoxShown.clear();
-  } else if (kind == "outcome" && CheckRun) {
-    CheckOutcome = text;
+const char* AnswerWord(BoxAnswer answer) {
+  switch (answer) {
+    case BoxAnswer::Ok: return "ok";
+    case BoxAnswer::Yes: return "yes";
+    case BoxAnswer::No: return "no";
   }
+  return "";
 }
 
-// The part being sent when `sent` bytes of the set have gone, 1 to 6.
-int PartOf(long sent) {
-  long end = 0;
-  for (int k = 0; k < ImageCount; ++k) {
-    end += static_cast<long>(ImageLength(k));
-    if (sent <= end) return k + 1;
-  }
-  return ImageCount;
-}
-
-void ProgressRecord(long sent, long total, int percent) {
+void ProgressRecord(const UploadProgress& progress) {
   JsonObject record = Record("progress");
-  JsonNumber(record, "part", PartOf(sent));
-  JsonNumber(record, "parts", ImageCount);
-  JsonNumber(record, "sent", static_cast<double>(sent));
-  JsonNumber(record, "total", static_cast<double>(total));
-  JsonNumber(record, "percent", percent);
+  JsonNumber(record, "part", progress.part);
+  JsonNumber(record, "parts", progress.parts);
+  JsonNumber(record, "sent", static_cast<double>(progress.sent));
+  JsonNumber(record, "total", static_cast<double>(progress.total));
+  JsonNumber(record, "percent", progress.percent);
   Emit(record);
 }
 
-bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+// The last box a run answered says why it did not complete; any but the adapter check's
+// and the final check's came from an upload that did not get through.
+const char* BoxReason(Box box) {
+  switch (box) {
+    case Box::WrongModel: return "wrong-model";
+    case Box::CheckConnection:
+    case Box::CheckPower: return "no-answer";
+    case Box::VersionUnconfirmed: return "not-confirmed";
+    case Box::ReaderThreadFailed:
+    case Box::TimerFailed:
+    case Box::AskAbort:
+    case Box::Aborted: return "upload-failed";
+  }
+  return "upload-failed";
+}
 
 // What the run showed of why it did not complete.
-std::string ShownReason() {
+const char* ShownReason() {
   if (AbortAnswered) return "aborted";
-  if (!CheckOutcome.empty() && CheckOutcome != "right adapter") {
-    std::string word = CheckOutcome;
-    for (char& c : word)
-      if (c == ' ') c = '-';
-    return word;
-  }
-  if (Has(LastBox, text::WrongModel)) return "wrong-model";
-  if (Has(LastBox, text::CheckConnection) || Has(LastBox, text::CheckPower)) return "no-answer";
-  if (Has(LastBox, text::VersionUnconfirmed)) return "not-confirmed";
-  if (!LastBox.empty()) return "upload-failed";
-  return "not-completed";
+  return BoxTold ? BoxReason(LastBox) : "not-completed";
 }
 
 }  // namespace
@@ -136,7 +116,6 @@ bool JsonEventsBegin() {
   if (records < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return false;
   RecordsFd = records;
   StartTick = OsTickCount();
-  TraceEventWatcher = OnTraceEvent;
   return true;
 }
 
@@ -181,8 +160,6 @@ std::string ImageSetDigest() {
 void JsonStartRecord(const std::string& port, bool checkOnly) {
   if (!JsonEventsOn()) return;
   PortDescription described = DescribePort(port);
-  std::lock_guard<std::mutex> hold(Lock);
-  CheckRun = checkOnly;
   JsonObject record = Record("start");
   JsonNumber(record, "schema", JsonSchemaVersion);
   JsonString(record, "run", checkOnly ? "check" : "version-up");
@@ -199,7 +176,6 @@ void JsonStartRecord(const std::string& port, bool checkOnly) {
 void JsonAdapterRecord(bool atEnd) {
   if (!JsonEventsOn() || AdapterTold) return;
   if (AdapterFirmwareLine.empty() && !(atEnd && !AdapterModelLine.empty())) return;
-  std::lock_guard<std::mutex> hold(Lock);
   AdapterTold = true;
   JsonObject record = Record("adapter");
   JsonString(record, "model", AdapterModelLine);
@@ -212,7 +188,6 @@ void JsonEndRecord(int exitStatus, bool completed, const std::string& cause,
                    const std::string& message) {
   if (!JsonEventsOn()) return;
   JsonAdapterRecord(true);
-  std::lock_guard<std::mutex> hold(Lock);
   JsonObject record = Record("end");
   JsonString(record, "outcome", completed ? "completed" : "not completed");
   JsonNumber(record, "exit", exitStatus);
@@ -226,19 +201,53 @@ void JsonEndRecord(int exitStatus, bool completed, const std::string& cause,
   Emit(record);
 }
 
-void NoteUploadView(const UploadViewRecord& view) {
-  if (!JsonEventsOn()) return;
-  std::lock_guard<std::mutex> hold(Lock);
-  if (view.status != ViewStatus) {
-    ViewStatus = view.status;
-    StatusRecord(view.status);
+const char* StepWordOf(Step step) {
+  for (const StepWord& named : StepWords)
+    if (named.step == step) return named.word;
+  return "";
+}
+
+bool StepOfWord(const std::string& word, Step& step) {
+  for (const StepWord& named : StepWords) {
+    if (word != named.word) continue;
+    step = named.step;
+    return true;
   }
-  long sent = 0, total = 0;
-  if (std::sscanf(view.counter.c_str(), " data %ld / %ld", &sent, &total) != 2) return;
-  if (sent == SentBytes || total <= 0) return;
-  SentBytes = sent;
+  return false;
+}
+
+void JsonStatusRecord(Step step) {
+  if (!JsonEventsOn()) return;
+  JsonObject record = Record("status");
+  JsonString(record, "text", StepText(step));
+  JsonString(record, "step", StepWordOf(step));
+  Emit(record);
+}
+
+void JsonBoxRecord(Box box, BoxAnswer answer) {
+  if (!JsonEventsOn()) return;
+  JsonObject record = Record("box");
+  JsonString(record, "caption", BoxCaption(box));
+  JsonString(record, "text", BoxText(box));
+  JsonString(record, "answer", AnswerWord(answer));
+  Emit(record);
+  BoxTold = true;
+  LastBox = box;
+  if (box == Box::AskAbort && answer == BoxAnswer::Yes) AbortAnswered = true;
+}
+
+void JsonUploadStep(Step step) {
+  if (UploadStepTold && step == UploadStep) return;
+  UploadStepTold = true;
+  UploadStep = step;
+  JsonStatusRecord(step);
+}
+
+void JsonUploadProgress(const UploadProgress& progress) {
+  if (!JsonEventsOn() || progress.sent == SentBytes || progress.total == 0) return;
+  SentBytes = progress.sent;
   std::uint32_t now = OsTickCount();
-  if (sent != total && now - LastProgressTick < ProgressGapMs) return;
+  if (progress.sent != progress.total && now - LastProgressTick < ProgressGapMs) return;
   LastProgressTick = now;
-  ProgressRecord(sent, total, view.overallBar);
+  ProgressRecord(progress);
 }

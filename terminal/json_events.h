@@ -7,6 +7,7 @@
 
 #include "json_text.h"
 #include "port_description.h"
+#include "run_facts.h"
 
 inline constexpr int JsonSchemaVersion = 1;
 
@@ -20,9 +21,22 @@ void JsonStartRecord(const std::string& port, bool checkOnly);
 // "adapter", once the firmware line came (or at the end, with what came).
 void JsonAdapterRecord(bool atEnd);
 // "end": `completed`, the exit status and, when not completed, a short reason word (from
-// `cause` when given, else from what the run showed) and the system's `message`.
+// `cause` when given, else from the boxes the run answered) and the system's `message`.
 void JsonEndRecord(int exitStatus, bool completed, const std::string& cause = "",
                    const std::string& message = "");
+
+// "status": each step the main window shows, with its text and its word.
+void JsonStatusRecord(Step step);
+// "box": a box or the abort question, once answered.
+void JsonBoxRecord(Box box, BoxAnswer answer);
+// What the upload window draws: a "status" for each step it comes to (the images'
+// "uploading" once for the set), a "progress" for the counter a few times a second.
+void JsonUploadStep(Step step);
+void JsonUploadProgress(const UploadProgress& progress);
+
+// The word a "status" record gives its step, and back; false for a word of no step.
+const char* StepWordOf(Step step);
+bool StepOfWord(const std::string& word, Step& step);
 
 // The USB identity as an object, or null for a port that is not on USB.
 JsonObject UsbJson(const PortDescription& port);

@@ -5,6 +5,7 @@
 
 #include "check_command.h"
 #include "command_line.h"
+#include "fact_texts.h"
 #include "firmware_dir.h"
 #include "firmware_info.h"
 #include "json_events.h"
@@ -17,7 +18,6 @@
 #include "serial_link.h"
 #include "station.h"
 #include "terminal.h"
-#include "texts.h"
 #include "trace.h"
 #include "version_up.h"
 
@@ -110,21 +110,23 @@ bool RunsOnAPort(int& exitCode) {
 
 }  // namespace
 
-void ShowStatus(const char* text) {
+void ShowStatus(Step step) {
   if (SerialPort.LineLost.load()) SayLineLost();
   JsonAdapterRecord(false);
-  std::printf("%s\n", text);
+  std::printf("%s\n", StepText(step));
   std::fflush(stdout);
-  TraceEvent("status", text);
+  TraceEvent("status", StepText(step));
+  JsonStatusRecord(step);
 }
 
-void ShowMessage(const char* text, const char* caption) {
+void ShowMessage(Box box) {
   if (SerialPort.LineLost.load()) SayLineLost();
-  std::printf("[%s] %s\n", caption, text);
+  std::printf("%s\n", BoxedText(box).c_str());
   std::fflush(stdout);
-  TraceEvent("message", std::string("[") + caption + "] " + text);
+  TraceEvent("message", BoxedText(box));
   WaitForEnter();
   TraceEvent("answer", "ok");
+  JsonBoxRecord(box, BoxAnswer::Ok);
 }
 
 void DisableVersionUp() { VersionUpDisabled = true; }
@@ -160,7 +162,7 @@ bool ChoosePort() {
 
 int RunVersionUp() {
   TerminalStart();
-  ShowStatus(text::Idle);
+  ShowStatus(Step::Idle);
   VersionUpCommand();
   bool lineLost = SerialPort.LineLost.load();
   std::string openError = SerialPort.openError;
@@ -191,5 +193,5 @@ int main(int argc, char** argv) {
   JsonStartRecord(Options.port, Options.checkOnly);
   if (!Options.checkOnly) return RunVersionUp();
   int status = CheckCommand(Options.port);
-  return Ended(status, status == 0, "", SerialPort.openError);
+  return Ended(status, status == 0, CheckReason, SerialPort.openError);
 }

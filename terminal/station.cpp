@@ -10,15 +10,32 @@
 #include <ctime>
 
 #include "command_line.h"
+#include "json_events.h"
 #include "json_text.h"
 #include "port_list.h"
 #include "station_children.h"
 #include "station_report.h"
 #include "station_view.h"
 #include "terminal.h"
-#include "texts.h"
 
 std::vector<StationPortRecord> StationPorts;
+
+std::string StationPhaseOf(const std::string& stepWord) {
+  Step step;
+  if (!StepOfWord(stepWord, step)) return "";
+  switch (step) {
+    case Step::Idle: return "";
+    case Step::CheckingPower:
+    case Step::ModelConfirmed: return "checking";
+    case Step::Upgrading: return "loader";
+    case Step::Erasing: return "erasing";
+    case Step::Uploading: return "uploading";
+    case Step::UploadDone: return "uploaded";
+    case Step::CheckingVersion: return "final check";
+    case Step::Completed: return "completed";
+  }
+  return "";
+}
 
 namespace {
 
@@ -106,28 +123,18 @@ void StartAll() {
   }
 }
 
-std::string PhaseOf(const std::string& status) {
-  if (status == text::CheckingPower || status == text::ModelConfirmed) return "checking";
-  if (status == text::Upgrading) return "loader";
-  if (status == text::Erasing) return "erasing";
-  if (status == text::Uploading) return "uploading";
-  if (status == text::UploadDone) return "uploaded";
-  if (status == text::CheckingVersion) return "final check";
-  if (status == text::Completed) return "completed";
-  return "";
-}
-
 void TakeProgress(StationPortRecord& port, const std::string& record) {
   int percent = static_cast<int>(JsonNumberField(record, "percent"));
   int part = static_cast<int>(JsonNumberField(record, "part"));
   bool told = part != port.part || percent / 10 != port.percent / 10 || percent == 100;
   port.part = part;
+  port.parts = static_cast<int>(JsonNumberField(record, "parts"));
   port.sent = static_cast<long>(JsonNumberField(record, "sent"));
   port.total = static_cast<long>(JsonNumberField(record, "total"));
-  port.phase = "part " + std::to_string(port.part) + "/6";
-  if (told)
-    StationViewTell(port, "part " + std::to_string(port.part) + " of 6, " +
-                              std::to_string(percent) + " %");
+  std::string named = "part " + std::to_string(port.part);
+  std::string parts = std::to_string(port.parts);
+  port.phase = named + "/" + parts;
+  if (told) StationViewTell(port, named + " of " + parts + ", " + std::to_string(percent) + " %");
   port.percent = percent;
 }
 
@@ -148,7 +155,7 @@ void TakeEnd(StationPortRecord& port, const std::string& record) {
 void TakeRecord(StationPortRecord& port, const std::string& record) {
   const std::string type = JsonStringField(record, "type");
   if (type == "status") {
-    std::string phase = PhaseOf(JsonStringField(record, "text"));
+    std::string phase = StationPhaseOf(JsonStringField(record, "step"));
     if (!phase.empty()) port.phase = phase;
     StationViewTell(port, JsonStringField(record, "text"));
   } else if (type == "progress") {

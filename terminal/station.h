@@ -21,6 +21,7 @@ struct StationPortRecord {
   // What the child's records told.
   std::string phase;
   int part = 0;
+  int parts = 0;
   int percent = 0;
   long sent = 0;
   long total = 0;  // bytes of the image set, from the first progress record
@@ -41,3 +42,6 @@ extern std::vector<StationPortRecord> StationPorts;
 // and returns the exit status: 0 when at least one adapter was found and every adapter
 // found completed, 1 otherwise, 2 for a refused set of ports or trace folder.
 int StationCommand();
+// The phase a child's "status" record puts its port in, from the record's step word; empty
+// for a step that changes none, or no step.
+std::string StationPhaseOf(const std::string& stepWord);

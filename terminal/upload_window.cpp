@@ -8,27 +8,33 @@
 #include <cstdio>
 #include <mutex>
 
+#include "fact_texts.h"
+#include "json_events.h"
 #include "main_window.h"
 #include "os_thread.h"
 #include "serial_link.h"
 #include "terminal.h"
-#include "texts.h"
 #include "trace.h"
 #include "upload_engine.h"
 #include "upload_view.h"
-#include "upload_view_watch.h"
 #include "upload_window.h"
 
 namespace {
 
 enum class Display { None, Status, StepPart, ResetPart, StepOverall, Counter };
 
+// An operation and what it shows.
+struct DisplayRecord {
+  Display operation = Display::None;
+  Step step = Step::Idle;
+  UploadProgress progress;
+};
+
 // Shared by the UI thread and the UploadWorker, under Lock.
 std::mutex Lock;
 std::condition_variable Served;
 bool WindowOpen = false;
-Display Pending = Display::None;
-std::string PendingText;
+DisplayRecord Pending;
 int WakePipe[2] = {-1, -1};
 
 // UI thread only.
@@ -37,30 +43,30 @@ bool TimerArmed = false;
 std::uint32_t TimerDue = 0;
 
 // The worker's side: hand the operation over and wait until the UI thread carried it out.
-void HandToUiThread(Display operation, const char* text) {
+void HandToUiThread(const DisplayRecord& display) {
   std::unique_lock<std::mutex> hold(Lock);
   if (!WindowOpen) return;
-  Pending = operation;
-  PendingText = text ? text : "";
+  Pending = display;
   char wake = 1;
   ssize_t ignored = ::write(WakePipe[1], &wake, 1);
   (void)ignored;
-  Served.wait(hold, [] { return Pending == Display::None || !WindowOpen; });
+  Served.wait(hold, [] { return Pending.operation == Display::None || !WindowOpen; });
 }
 
-void DrawOperation(Display operation, const std::string& text) {
-  switch (operation) {
-    case Display::Status: View.status = text; break;
+void DrawOperation(const DisplayRecord& display) {
+  switch (display.operation) {
+    case Display::Status: View.status = StepText(display.step); break;
     case Display::StepPart: View.partBar = View.partBar < 100 ? View.partBar + 1 : 100; break;
     case Display::ResetPart: View.partBar = 0; break;
     case Display::StepOverall:
       View.overallBar = View.overallBar < 100 ? View.overallBar + 1 : 100;
       break;
-    case Display::Counter: View.counter = text; break;
+    case Display::Counter: View.counter = ByteCounterText(display.progress); break;
     case Display::None: return;
   }
   DrawUploadView(View, TerminalInteractive());
-  NoteUploadView(View);
+  if (display.operation == Display::Status) JsonUploadStep(display.step);
+  if (display.operation == Display::Counter) JsonUploadProgress(display.progress);
 }
 
 void ServeDisplay() {
@@ -68,9 +74,9 @@ void ServeDisplay() {
   while (::read(WakePipe[0], drained, sizeof drained) > 0) {
   }
   std::lock_guard<std::mutex> hold(Lock);
-  if (Pending == Display::None) return;
-  DrawOperation(Pending, PendingText);
-  Pending = Display::None;
+  if (Pending.operation == Display::None) return;
+  DrawOperation(Pending);
+  Pending.operation = Display::None;
   Served.notify_all();
 }
 
@@ -107,7 +113,7 @@ void Open() {
   if (WakePipe[0] < 0 && ::pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   std::lock_guard<std::mutex> hold(Lock);
   WindowOpen = true;
-  Pending = Display::None;
+  Pending.operation = Display::None;
   View = UploadViewRecord{};
 }
 
@@ -145,11 +151,13 @@ bool RunUploadWindow() {
   return true;
 }
 
-void ShowUploadStatus(const char* text) { HandToUiThread(Display::Status, text); }
-void StepPartBar() { HandToUiThread(Display::StepPart, nullptr); }
-void ResetPartBar() { HandToUiThread(Display::ResetPart, nullptr); }
-void StepOverallBar() { HandToUiThread(Display::StepOverall, nullptr); }
-void ShowByteCounter(const char* text) { HandToUiThread(Display::Counter, text); }
+void ShowUploadStatus(Step step) { HandToUiThread({Display::Status, step, {}}); }
+void StepPartBar() { HandToUiThread({Display::StepPart, Step::Idle, {}}); }
+void ResetPartBar() { HandToUiThread({Display::ResetPart, Step::Idle, {}}); }
+void StepOverallBar() { HandToUiThread({Display::StepOverall, Step::Idle, {}}); }
+void ShowByteCounter(const UploadProgress& progress) {
+  HandToUiThread({Display::Counter, Step::Idle, progress});
+}
 
 void InitProgressBars() {
   View.partBar = 0;
@@ -172,12 +180,13 @@ void EndUploadWindow() {
 
 void UploadPause(std::uint32_t milliseconds) { OsSleep(milliseconds); }
 
-void ShowUploadMessage(const char* text, const char* caption, bool) {
-  std::printf("\n[%s] %s\n", caption, text);
-  TraceEvent("message", std::string("[") + caption + "] " + text);
+void ShowUploadMessage(Box box, bool) {
+  std::printf("\n%s\n", BoxedText(box).c_str());
+  TraceEvent("message", BoxedText(box));
   EndUploadView();
   WaitForEnter();
   TraceEvent("answer", "ok");
+  JsonBoxRecord(box, BoxAnswer::Ok);
 }
 
 namespace {
@@ -208,17 +217,20 @@ Answer WaitForAnswer() {
 // The question has no owner: while it waits, the upload goes on and the timer ticks.
 // Should the window close meanwhile, there is nothing left to abort.
 bool AskAbortUpload() {
-  std::string question = std::string("[") + text::CaptionAskAbort + "] " + text::AskAbort;
+  std::string question = BoxedText(Box::AskAbort);
   TraceEvent("question", question);
   if (!TerminalInteractive()) {
     std::printf("\n%s [y/N] y\n", question.c_str());
     EndUploadView();
     TraceEvent("answer", "yes");
+    JsonBoxRecord(Box::AskAbort, BoxAnswer::Yes);
     return true;
   }
   ShowQuestionUnderView(View, question + " [y/N] ");
   Answer answer = WaitForAnswer();
   CloseQuestionUnderView(answer == Answer::Yes);
-  if (answer != Answer::NotGiven) TraceEvent("answer", answer == Answer::Yes ? "yes" : "no");
+  if (answer == Answer::NotGiven) return false;
+  TraceEvent("answer", answer == Answer::Yes ? "yes" : "no");
+  JsonBoxRecord(Box::AskAbort, answer == Answer::Yes ? BoxAnswer::Yes : BoxAnswer::No);
   return answer == Answer::Yes;
 }

@@ -1,6 +1,5 @@
 #include "upload_engine.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,7 +10,6 @@
 #include "prompt_text.h"
 #include "receive_queue.h"
 #include "serial_link.h"
-#include "texts.h"
 
 std::atomic<int> UploadPhase{PhaseStart};
 UploadContextRecord UploadContext;
@@ -60,7 +58,7 @@ void AnswerPrompt(int phase) {
     UploadPhase = PhaseAwaitSelect;
     SendCommand(adapter::Confirm);
     OsSleep(PromptPauseMs);
-    ShowUploadStatus(text::Erasing);
+    ShowUploadStatus(Step::Erasing);
   } else if (phase == PhaseAwaitSelect) {
     UploadPhase = PhaseAwaitUploadRequest;
     SendCommand(adapter::Confirm);
@@ -101,7 +99,7 @@ bool LoadImage(EngineState& e) {
   e.ImageCursor = image;
   e.imageEnd = image + e.L;
   e.k += 1;
-  ShowUploadStatus(text::Uploading);
+  ShowUploadStatus(Step::Uploading);
   return true;
 }
 
@@ -115,10 +113,8 @@ void ShowProgress(EngineState& e) {
     StepOverallBar();
     e.overallSteps += 1;
   }
-  char counter[100];
-  std::snprintf(counter, sizeof counter, text::ByteCounterFormat, static_cast<int>(e.S),
-                static_cast<int>(e.T), e.overallSteps);
-  ShowByteCounter(counter);
+  // k, the next image to open, counts from 1 the image being sent.
+  ShowByteCounter(UploadProgress{e.S, e.T, e.k, ImageCount, e.overallSteps});
 }
 
 void SendLine(EngineState& e) {
@@ -147,7 +143,7 @@ bool Turn(EngineState& e) {
     case PhaseLoadImage: return LoadImage(e);
     case PhaseSendLines: SendLine(e); break;
     case PhaseAllSent:
-      ShowUploadStatus(text::UploadDone);
+      ShowUploadStatus(Step::UploadDone);
       UploadPhase = PhaseCompleted;
       break;
     default: AwaitWake(e, OsWakeMark()); break;

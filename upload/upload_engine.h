@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstddef>
 
+#include "run_facts.h"
+
 // The values the engine and the upload window exchange, kept as numbered since the first
 // version: 0 not begun, 1-3 the images, 10-12 awaiting a prompt, 20-21 done, 100 failed.
 enum UploadPhaseValue : int {
@@ -53,8 +55,8 @@ void WaitForUploadWorker();
 
 // The display operations, carried out synchronously by the upload window's UI thread;
 // on a window that no longer exists they have no effect. Each front end provides them.
-void ShowUploadStatus(const char* text);
+void ShowUploadStatus(Step step);
 void StepPartBar();
 void ResetPartBar();
 void StepOverallBar();
-void ShowByteCounter(const char* text);
+void ShowByteCounter(const UploadProgress& progress);

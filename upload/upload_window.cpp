@@ -1,6 +1,5 @@
 #include "upload_window.h"
 
-#include "texts.h"
 #include "upload_engine.h"
 
 bool (*StartUploadThread)() = StartUploadWorker;
@@ -33,7 +32,7 @@ bool UploadWindowInit() {
   // Nobody waits for the worker or looks at whether it started: the window then stays
   // in PhaseStart until the user aborts.
   StartUploadThread();
-  if (!ArmUploadTimer(TickMs)) ShowUploadMessage(text::TimerFailed, text::CaptionFailed, true);
+  if (!ArmUploadTimer(TickMs)) ShowUploadMessage(Box::TimerFailed, true);
   return true;
 }
 
@@ -60,7 +59,7 @@ void UploadWindowCancel() {
   }
   if (!AskAbortUpload()) return;
   StopAndClose();
-  ShowUploadMessage(text::Aborted, text::CaptionAborted, false);
+  ShowUploadMessage(Box::Aborted, false);
 }
 
 void UploadWindowClose() {

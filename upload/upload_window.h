@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "run_facts.h"
+
 // The window's initialisation; returns true (the dialog manager sets the focus).
 bool UploadWindowInit();
 // The tick of UploadTimer.
@@ -19,10 +21,10 @@ bool ArmUploadTimer(std::uint32_t milliseconds);
 void StopUploadTimer();
 void EndUploadWindow();
 void UploadPause(std::uint32_t milliseconds);  // a plain sleep of the UI thread
-// The abort question, Yes/No with No the default, no owner; true for Yes.
+// The abort question (Box::AskAbort), Yes/No with No the default, no owner; true for Yes.
 bool AskAbortUpload();
 // An OK-only box; owned by the upload window when `owned`.
-void ShowUploadMessage(const char* text, const char* caption, bool owned);
+void ShowUploadMessage(Box box, bool owned);
 
 // Starts the UploadWorker; tests of the window rules replace it.
 extern bool (*StartUploadThread)();

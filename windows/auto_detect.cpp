@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "main_dialog.h"
 #include "main_window.h"
 #include "port_box.h"
 #include "port_probe.h"
@@ -30,15 +31,15 @@ void AutoDetectCommand(HWND list) {
   // the adapter's own port must be free to be found.
   WaitForUploadWorker();
   ClosePort();
-  ShowStatus(text::SearchingAdapter);
+  ShowStatusText(text::SearchingAdapter);
   std::vector<std::string> found = AdapterPorts(ProbePorts(ListedPorts(list)));
   if (found.size() == 1 && SelectPortEntry(list, found[0])) {
-    ShowStatus((text::AdapterFound + found[0]).c_str());
+    ShowStatusText((text::AdapterFound + found[0]).c_str());
     VersionUpCommand();
   } else {
-    ShowStatus(text::Idle);
+    ShowStatus(Step::Idle);
     std::string said = found.size() > 1 ? SeveralFound(found) : text::AdapterNotFound;
-    ShowMessage(said.c_str(), text::CaptionStatus);
+    ShowMessageText(said.c_str(), text::CaptionStatus);
   }
   CommandRunning = false;
 }

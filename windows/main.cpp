@@ -9,15 +9,16 @@
 
 #include "auto_detect.h"
 #include "command_line.h"
+#include "fact_texts.h"
 #include "firmware_folder.h"
 #include "ids.h"
+#include "main_dialog.h"
 #include "main_window.h"
 #include "port_box.h"
 #include "port_names.h"
 #include "run_trace.h"
 #include "serial_link.h"
 #include "stand_in_consent.h"
-#include "texts.h"
 #include "trace.h"
 #include "upload_dialog.h"
 #include "version_up.h"
@@ -53,7 +54,7 @@ void InitMainWindow(HWND window) {
   SelectChosenPort();
   std::string port;
   if (SelectedPortName(port)) SerialPort.portName = port;
-  ShowStatus(text::Idle);
+  ShowStatus(Step::Idle);
 }
 
 // The command parameter is compared whole (notification code and id together), so only
@@ -97,18 +98,22 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-void ShowStatus(const char* text) {
+void ShowStatusText(const char* text) {
   SetDlgItemTextW(MainWindow, IDC_STATUS, WideFromShiftJis(text).c_str());
   // The command blocks this thread; without this the user would see only its last text.
   UpdateWindow(Control(IDC_STATUS));
   TraceEvent("status", Utf8FromShiftJis(text));
 }
 
-void ShowMessage(const char* text, const char* caption) {
+void ShowMessageText(const char* text, const char* caption) {
   TraceEvent("message", "[" + Utf8FromShiftJis(caption) + "] " + Utf8FromShiftJis(text));
   MessageBoxW(nullptr, WideFromShiftJis(text).c_str(), WideFromShiftJis(caption).c_str(), 0);
   TraceEvent("answer", "ok");
 }
+
+void ShowStatus(Step step) { ShowStatusText(StepText(step)); }
+
+void ShowMessage(Box box) { ShowMessageText(BoxText(box), BoxCaption(box)); }
 
 void DisableVersionUp() {
   VersionUpCompleted = true;

@@ -7,9 +7,9 @@
 
 #include <commctrl.h>
 
+#include "fact_texts.h"
 #include "ids.h"
 #include "os_thread.h"
-#include "texts.h"
 #include "trace.h"
 #include "upload_engine.h"
 #include "upload_window.h"
@@ -33,15 +33,15 @@ void SetText(HWND window, int id, LPARAM text) {
   SetDlgItemTextW(window, id, WideFromShiftJis(reinterpret_cast<const char*>(text)).c_str());
 }
 
-void Step(HWND window, int id) { SendDlgItemMessageW(window, id, PBM_STEPIT, 0, 0); }
+void StepBar(HWND window, int id) { SendDlgItemMessageW(window, id, PBM_STEPIT, 0, 0); }
 
 // The display operations, on the UI thread.
 bool OnDisplay(HWND window, UINT message, LPARAM lParam) {
   switch (message) {
     case ShowStatusMessage: SetText(window, IDC_UPLOAD_STATUS, lParam); return true;
-    case StepPartMessage: Step(window, IDC_PART_BAR); return true;
+    case StepPartMessage: StepBar(window, IDC_PART_BAR); return true;
     case ResetPartMessage: SendDlgItemMessageW(window, IDC_PART_BAR, PBM_SETPOS, 0, 0); return true;
-    case StepOverallMessage: Step(window, IDC_OVERALL_BAR); return true;
+    case StepOverallMessage: StepBar(window, IDC_OVERALL_BAR); return true;
     case ShowCounterMessage: SetText(window, IDC_BYTE_COUNTER, lParam); return true;
     default: return false;
   }
@@ -51,15 +51,13 @@ void Display(DisplayMessage message, const char* text = nullptr) {
   SendMessageW(UploadWindow(), message, 0, reinterpret_cast<LPARAM>(text));
 }
 
-int Ask(const char* text, const char* caption, HWND owner, UINT type) {
-  return MessageBoxW(owner, WideFromShiftJis(text).c_str(), WideFromShiftJis(caption).c_str(),
-                     type);
+int Ask(Box box, HWND owner, UINT type) {
+  return MessageBoxW(owner, WideFromShiftJis(BoxText(box)).c_str(),
+                     WideFromShiftJis(BoxCaption(box)).c_str(), type);
 }
 
-// The trace holds the box as the Linux program's: "[caption] text", in UTF-8.
-std::string Boxed(const char* text, const char* caption) {
-  return "[" + Utf8FromShiftJis(caption) + "] " + Utf8FromShiftJis(text);
-}
+// The trace holds the box as the Linux program's, in UTF-8.
+std::string Boxed(Box box) { return Utf8FromShiftJis(BoxedText(box).c_str()); }
 
 }  // namespace
 
@@ -104,21 +102,22 @@ void EndUploadWindow() { EndDialog(UploadWindow(), 0); }
 void UploadPause(std::uint32_t milliseconds) { OsSleep(milliseconds); }
 
 bool AskAbortUpload() {
-  TraceEvent("question", Boxed(text::AskAbort, text::CaptionAskAbort));
-  bool yes = Ask(text::AskAbort, text::CaptionAskAbort, nullptr,
-                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  TraceEvent("question", Boxed(Box::AskAbort));
+  bool yes = Ask(Box::AskAbort, nullptr, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   TraceEvent("answer", yes ? "yes" : "no");
   return yes;
 }
 
-void ShowUploadMessage(const char* text, const char* caption, bool owned) {
-  TraceEvent("message", Boxed(text, caption));
-  Ask(text, caption, owned ? UploadWindow() : nullptr, MB_OK);
+void ShowUploadMessage(Box box, bool owned) {
+  TraceEvent("message", Boxed(box));
+  Ask(box, owned ? UploadWindow() : nullptr, MB_OK);
   TraceEvent("answer", "ok");
 }
 
-void ShowUploadStatus(const char* text) { Display(ShowStatusMessage, text); }
+void ShowUploadStatus(Step step) { Display(ShowStatusMessage, StepText(step)); }
 void StepPartBar() { Display(StepPartMessage); }
 void ResetPartBar() { Display(ResetPartMessage); }
 void StepOverallBar() { Display(StepOverallMessage); }
-void ShowByteCounter(const char* text) { Display(ShowCounterMessage, text); }
+void ShowByteCounter(const UploadProgress& progress) {
+  Display(ShowCounterMessage, ByteCounterText(progress).c_str());
+}

@@ -1,13 +1,14 @@
 #include "fake_main_window.h"
 
+#include "fact_texts.h"
 #include "main_window.h"
 
 FakeMainWindowRecord FakeMainWindow;
 
-void ShowStatus(const char* text) { FakeMainWindow.statuses.push_back(text); }
+void ShowStatus(Step step) { FakeMainWindow.statuses.push_back(StepText(step)); }
 
-void ShowMessage(const char* text, const char* caption) {
-  FakeMainWindow.messages.push_back(std::string(caption) + "|" + text);
+void ShowMessage(Box box) {
+  FakeMainWindow.messages.push_back(std::string(BoxCaption(box)) + "|" + BoxText(box));
 }
 
 void DisableVersionUp() { FakeMainWindow.versionUpDisabled = true; }

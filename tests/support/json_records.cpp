@@ -111,7 +111,7 @@ const Rules& RunSchema() {
        {{"t", {K::Number}}, {"schema", {K::Number}}, {"run", {K::String}}, {"port", {K::String}},
         {"by_id", {K::String}}, {"by_path", {K::String}}, {"usb", {K::Object, K::Null}},
         {"tool_version", {K::String}}, {"images_sha256", {K::String}}, {"stand_in", {K::Bool}}}},
-      {"status", {{"t", {K::Number}}, {"text", {K::String}}}},
+      {"status", {{"t", {K::Number}}, {"text", {K::String}}, {"step", {K::String}}}},
       {"box",
        {{"t", {K::Number}}, {"caption", {K::String}}, {"text", {K::String}},
         {"answer", {K::String}}}},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fact_texts.h"
 #include "texts.h"
 #include "upload_engine.h"
 #include "upload_window.h"
@@ -183,13 +184,14 @@ bool AskAbortUpload() {
   return answer;
 }
 
-void ShowUploadMessage(const char* text, const char* caption, bool owned) {
-  Fake.boxes.push_back(std::string(caption) + "|" + text + (owned ? "|owned" : "|unowned"));
+void ShowUploadMessage(Box box, bool owned) {
+  Fake.boxes.push_back(std::string(BoxCaption(box)) + "|" + BoxText(box) +
+                       (owned ? "|owned" : "|unowned"));
 }
 
 // The engine never runs here; its display operations are not reached.
-void ShowUploadStatus(const char*) {}
+void ShowUploadStatus(Step) {}
 void StepPartBar() {}
 void ResetPartBar() {}
 void StepOverallBar() {}
-void ShowByteCounter(const char*) {}
+void ShowByteCounter(const UploadProgress&) {}

@@ -1,5 +1,6 @@
 #include "virtual_front_end.h"
 
+#include "fact_texts.h"
 #include "main_window.h"
 #include "os_thread.h"
 #include "serial_link.h"
@@ -84,9 +85,9 @@ void StartFrontEnd(const FrontEndScript& script, const std::string& port) {
   FrontEnd.selectedPort = port;
 }
 
-void ShowStatus(const char* text) {
+void ShowStatus(Step step) {
   world::Hold hold;
-  FrontEnd.statuses.push_back(text);
+  FrontEnd.statuses.push_back(StepText(step));
   FrontEnd.statusAtNs.push_back(world::Now());
 }
 
@@ -94,9 +95,9 @@ std::string BoxText(const char* caption, const char* text) {
   return std::string(caption) + "|" + text;
 }
 
-void ShowMessage(const char* text, const char* caption) {
+void ShowMessage(Box box) {
   world::Hold hold;
-  FrontEnd.messages.push_back(BoxText(caption, text));
+  FrontEnd.messages.push_back(BoxText(BoxCaption(box), BoxText(box)));
 }
 
 void DisableVersionUp() {
@@ -159,15 +160,15 @@ bool AskAbortUpload() {
   return FrontEnd.script.answerYes;
 }
 
-void ShowUploadMessage(const char* text, const char* caption, bool) {
+void ShowUploadMessage(Box box, bool) {
   world::Hold hold;
-  FrontEnd.messages.push_back(BoxText(caption, text));
+  FrontEnd.messages.push_back(BoxText(BoxCaption(box), BoxText(box)));
 }
 
-void ShowUploadStatus(const char* text) {
+void ShowUploadStatus(Step step) {
   world::Hold hold;
-  FrontEnd.uploadStatus = text;
-  FrontEnd.uploadStatuses.push_back(text);
+  FrontEnd.uploadStatus = StepText(step);
+  FrontEnd.uploadStatuses.push_back(StepText(step));
   FrontEnd.uploadStatusAtNs.push_back(world::Now());
 }
 
@@ -191,8 +192,8 @@ void StepOverallBar() {
   if (FrontEnd.overallBar == FrontEnd.script.escapeAtPercent) FrontEnd.keyPressed = true;
 }
 
-void ShowByteCounter(const char* text) {
+void ShowByteCounter(const UploadProgress& progress) {
   world::Hold hold;
-  FrontEnd.counter = text;
-  FrontEnd.counters.push_back(text);
+  FrontEnd.counter = ByteCounterText(progress);
+  FrontEnd.counters.push_back(FrontEnd.counter);
 }
