@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Installs what the project needs on a Debian 12 machine, for the work named:
 #   demo     build the Linux programs and run them (scripts/demo.sh)
+#   build    build the Linux programs with their tests (the first part of tests, which the
+#            test command installs before the rest so that the two overlap)
 #   tests    everything the test command runs: sanitizers, fuzzing, MinGW, Wine, Xvfb,
 #            the release and its package checks
 #   release  what scripts/release.sh needs
 #   vm       what runs the 32-bit product in a QEMU guest on a kernel without 32-bit
 #            support (tests/vm/run.sh): QEMU, a static busybox, Debian's kernel unpacked
 #            in build/vm/kernel
-# usage: scripts/setup.sh [demo|tests|release|vm]...   (no argument: tests)
+# usage: scripts/setup.sh [demo|build|tests|release|vm]...   (no argument: tests)
 # Safe to run again: it only acts on what is missing.
 set -euo pipefail
 
 demo_packages=(build-essential cmake ninja-build pkg-config python3 libssl-dev nlohmann-json3-dev)
+build_packages=("${demo_packages[@]}" git libgtest-dev libgmock-dev googletest srecord ccache help2man)
 tests_packages=(
-  "${demo_packages[@]}" git
-  libgtest-dev libgmock-dev googletest
+  "${build_packages[@]}"
   clang libclang-rt-14-dev
-  srecord ccache
   # the terminal emulator of the screen cases; only /usr/bin/python3 sees it
   python3-pyte
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
@@ -42,10 +43,11 @@ packages=()
 for profile in "${profiles[@]}"; do
   case "$profile" in
     demo) packages+=("${demo_packages[@]}") ;;
+    build) packages+=("${build_packages[@]}") ;;
     tests) packages+=("${tests_packages[@]}"); wine=1; japanese=1 ;;
     release) packages+=("${release_packages[@]}") ;;
     vm) packages+=("${vm_packages[@]}"); guest=1 ;;
-    *) echo "setup.sh: unknown profile '$profile' (demo, tests, release, vm)" >&2; exit 2 ;;
+    *) echo "setup.sh: unknown profile '$profile' (demo, build, tests, release, vm)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The whole test run: setup, then every stage at once, each a workflow preset of
-# CMakePresets.json (configure, build, every case with ctest): the Linux programs plain
-# and under the sanitizers, the fuzz targets, the Windows builds with their Wine scenarios,
-# the release and a person's own build. The cases mostly wait (a version-up's pauses, Wine,
-# the guest) and nothing waits by spinning, so the stages share the machine as one budget:
-# the native build and the stages behind it (the Windows builds check their images with
-# its kt90-hexcheck and talk to its simulator; the release takes its objects from ccache)
-# get the cores first, and the other stages, niced, take what the waiting leaves idle.
+# The whole test run: setup, the native build, then every stage at once, each a workflow
+# preset of CMakePresets.json (configure, build, every case with ctest): the Linux programs
+# plain and under the sanitizers, the fuzz targets, the Windows builds with their Wine
+# scenarios, the release and a person's own build. The Windows builds check their images
+# with the native build's kt90-hexcheck and talk to its simulator, and the release finds
+# the native build's objects in ccache, so it comes first, while the rest of the packages
+# install (Wine, MinGW, clang, ...). The cases mostly wait (a version-up's pauses, Wine, the
+# guest) and nothing waits by spinning, so the stages share the machine: what one leaves
+# idle while it waits, another's compiling and computing takes.
 # Each stage prints its time as it ends and leaves its cases in build/junit/STAGE.xml; the
 # last line counts every case of every stage, a stage that left no results as one failed.
 # KT90_KERNEL_RUNS_32BIT=0 runs the stages of a kernel without 32-bit code (the x86_64
@@ -15,7 +16,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build/logs build/junit
 rm -f build/junit/*.xml build/logs/*.status
-bash scripts/setup.sh tests >build/logs/setup.log 2>&1 || { tail -n 20 build/logs/setup.log; exit 1; }
+bash scripts/setup.sh build >build/logs/setup.log 2>&1 || { tail -n 20 build/logs/setup.log; exit 1; }
 source scripts/ccache.sh
 runs32=${KT90_KERNEL_RUNS_32BIT:-}
 [ -n "$runs32" ] || { /lib/ld-linux.so.2 --help >/dev/null 2>&1 && runs32=1 || runs32=0; }
@@ -23,10 +24,9 @@ export KT90_KERNEL_RUNS_32BIT=$runs32
 
 # Wine runs the product where this kernel runs 32-bit code; elsewhere the x86_64 twin
 # (win64) runs the scenarios under Wine and the product its share in a QEMU guest.
-first="native win32"
-[ "$runs32" = 1 ] || first+=" win64"
-first+=" release"
-others="tsan asan fuzz plain"
+stages="native win32"
+[ "$runs32" = 1 ] || stages+=" win64"
+stages+=" tsan asan fuzz plain release"
 
 passed=0 failed=0 skipped=0 failures=()
 # count STAGE STATUS: adds the stage's cases from its JUnit file; a stage that failed
@@ -45,10 +45,10 @@ PY
   [ "$2" -eq 0 ] || [ "$fails" -gt 0 ] || { failures+=("$1: failed (see build/logs/$1.log)"); failed=$((failed + 1)); }
 }
 
-# stage NAME NICENESS: runs the stage, its status and time left in its log folder.
+# stage NAME: runs the stage, its status and time left in its log folder.
 stage() {
   local begun=$SECONDS
-  nice -n "$2" cmake --workflow --preset "$1" >>"build/logs/$1.log" 2>&1
+  cmake --workflow --preset "$1" >>"build/logs/$1.log" 2>&1
   echo "$? $((SECONDS - begun))" >"build/logs/$1.status"
 }
 
@@ -62,11 +62,13 @@ done_stage() {
 }
 
 started=$SECONDS
-for s in $first $others; do : >"build/logs/$s.log"; done
-for s in $others; do stage "$s" 10 & done
+for s in $stages; do : >"build/logs/$s.log"; done
+bash scripts/setup.sh tests >>build/logs/setup.log 2>&1 &
+setup=$!
 { cmake --preset native && cmake --build --preset native; } >build/logs/native.log 2>&1
-for s in $first; do stage "$s" 0 & done
-running=($first $others)
+wait "$setup" || { tail -n 20 build/logs/setup.log; exit 1; }
+for s in $stages; do stage "$s" & done
+running=($stages)
 while [ ${#running[@]} -gt 0 ]; do
   wait -n
   still=()
