@@ -11,5 +11,9 @@ ccache_found=""
 if command -v ccache >/dev/null; then
   ccache_found=1
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true CCACHE_IGNOREOPTIONS='-ffile-prefix-map=*'
-  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  # ccache hashes the locale, which sets the language of the compiler's messages; the
+  # release's script sets LC_ALL=C.UTF-8, so every build compiles in that locale and the
+  # release finds the objects the other builds made.
+  export CMAKE_C_COMPILER_LAUNCHER="env;LC_ALL=C.UTF-8;ccache"
+  export CMAKE_CXX_COMPILER_LAUNCHER="env;LC_ALL=C.UTF-8;ccache"
 fi
