@@ -66,12 +66,15 @@ make_initramfs() {
 
 # TCG on both cores. SMAP is off: QEMU 7.2's TCG with it on oopses the guest kernel at a
 # 32-bit process's first iret back to user mode. The kept prefix is the guest's disk, its
-# writes kept apart by QEMU (snapshot) and dropped at the end.
+# writes kept apart by QEMU (snapshot) and dropped at the end. QEMU runs in a session of its
+# own: the kernel shares the cores out between sessions first, and in the test command's
+# session, beside every other stage's compiling, the emulated CPUs got so small a share that
+# Wine's first boot in the guest timed out.
 boot_guest() {
   local disk=()
   [ -f "$CACHE/wineprefix.img" ] &&
     disk=(-drive "file=$CACHE/wineprefix.img,format=raw,if=virtio,snapshot=on")
-  timeout "$GUEST_LIMIT_S" qemu-system-x86_64 \
+  setsid --wait timeout "$GUEST_LIMIT_S" qemu-system-x86_64 \
     -nodefaults -no-user-config -no-reboot -display none -serial stdio \
     -accel tcg,thread=multi -cpu max,smap=off -smp 2 -m 4096 \
     -kernel "$KERNEL_DIR/boot/vmlinuz-$VERSION" -initrd "$OUT/initramfs.cpio.gz" \
