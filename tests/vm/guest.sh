@@ -80,7 +80,7 @@ main() {
   mkdir -p "$PROOF" "$RESULTS/wine" "$HOME"
   local key existing="" prefix=$WORK/wineprefix
   key=$(prefix_key)
-  if [ -d /run/kept-prefix/drive_c ] &&
+  if [ -f /run/kept-prefix/kt90-recipe ] &&
     [ "$(cat "$CACHE/wineprefix.key" 2>/dev/null)" = "$key" ]; then
     existing=/run/kept-prefix
     prefix=$existing
@@ -98,7 +98,9 @@ main() {
   find "$WORK" -maxdepth 1 -type f -exec cp -t "$RESULTS/wine" {} +
   judge_proof || proof=failed
   printf 'scenarios %s\nproof %s\n' "$scenarios" "$proof" >"$RESULTS/status"
-  if [ -z "$existing" ] && [ -d "$WORK/wineprefix" ]; then
+  # Only a finished prefix is kept: one Wine gave up on is left unstamped
+  # (tests/wine/prefix.py), and a boot given such a one makes its own and keeps that.
+  if [ -z "$existing" ] && [ -f "$WORK/wineprefix/kt90-recipe" ]; then
     echo "guest: keeping the Wine prefix for later boots"
     keep_prefix "$key"
   fi

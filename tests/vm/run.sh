@@ -64,7 +64,11 @@ make_initramfs() {
   (cd "$stage" && find . | busybox cpio -o -H newc 2>/dev/null) | gzip -1 >"$OUT/initramfs.cpio.gz"
 }
 
-# TCG on both cores. SMAP is off: QEMU 7.2's TCG with it on oopses the guest kernel at a
+# TCG on one emulated CPU. Beside the other stages' compiling, two emulated CPUs spun on
+# each other whenever the host ran one and not the other: the same busy neighbours made a
+# warm boot's scenarios take 261 s with two and 140 s with one, and a first boot's Wine
+# prefix outlast Wine's own 5-minute wait with two and take 147 s with one; on a quiet
+# machine one costs some 10 s of a first boot. SMAP is off: QEMU 7.2's TCG with it on oopses the guest kernel at a
 # 32-bit process's first iret back to user mode. The kept prefix is the guest's disk, its
 # writes kept apart by QEMU (snapshot) and dropped at the end. QEMU runs in a session of its
 # own: the kernel shares the cores out between sessions first, and in the test command's
@@ -76,7 +80,7 @@ boot_guest() {
     disk=(-drive "file=$CACHE/wineprefix.img,format=raw,if=virtio,snapshot=on")
   setsid --wait timeout "$GUEST_LIMIT_S" qemu-system-x86_64 \
     -nodefaults -no-user-config -no-reboot -display none -serial stdio \
-    -accel tcg,thread=multi -cpu max,smap=off -smp 2 -m 4096 \
+    -accel tcg -cpu max,smap=off -smp 1 -m 4096 \
     -kernel "$KERNEL_DIR/boot/vmlinuz-$VERSION" -initrd "$OUT/initramfs.cpio.gz" \
     -append "console=ttyS0 loglevel=3 panic=-1 kt90_run=\"$REPO/tests/vm/guest.sh\" kt90_repo=\"$REPO\"" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
