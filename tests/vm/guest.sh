@@ -17,18 +17,22 @@ REPO=${conf[0]} EXE_DIR=${conf[1]} SIM=${conf[2]} FIRMWARE_DIR=${conf[3]}
 SCENARIOS=${conf[5]} CACHE=${conf[6]}
 PROOF=$RESULTS/proof
 
-# Every process that maps the program's .exe, each looked at once: where /proc/PID/exe
-# leads, that file's ELF class, and where the .exe is mapped.
-watch_program() {
-  local file pid seen=" "
-  while sleep 1; do
+# The scenarios' lines as they come, to the console and the results. A line that says the
+# program's main window has opened is printed while the program runs, so each process then
+# mapping its .exe is looked at once: where /proc/PID/exe leads, that file's ELF class, and
+# where the .exe is mapped.
+follow_scenarios() {
+  local line file pid
+  while IFS= read -r line; do
+    printf '%s\n' "$line"
+    printf '%s\n' "$line" >&3
+    case $line in *"ok    the main window opens") ;; *) continue ;; esac
     for file in $(grep -l -s -a kt90rx-downloader.exe /proc/[0-9]*/cmdline); do
       pid=${file#/proc/}
       pid=${pid%/cmdline}
-      case $seen in *" $pid "*) continue ;; esac
-      look_at "$pid" && seen+="$pid "
+      [ -e "$PROOF/$pid" ] || look_at "$pid"
     done
-  done
+  done 3>"$RESULTS/wine.log"
 }
 
 look_at() {
@@ -86,15 +90,12 @@ main() {
     prefix=$existing
     echo "guest: the Wine prefix of an earlier boot, from $CACHE"
   fi
-  watch_program &
-  local watcher=$! scenarios proof=passed
+  local scenarios proof=passed
   # shellcheck disable=SC2086  # the scenarios' names, one word each
   /usr/bin/python3 "$REPO/tests/wine/scenarios.py" --exe-dir "$EXE_DIR" --sim "$SIM" \
     --firmware "$FIRMWARE_DIR" --out "$WORK" --prefix "$prefix" $SCENARIOS 2>&1 |
-    tee "$RESULTS/wine.log"
+    follow_scenarios
   scenarios=${PIPESTATUS[0]}
-  kill "$watcher"
-  wait "$watcher" 2>/dev/null
   find "$WORK" -maxdepth 1 -type f -exec cp -t "$RESULTS/wine" {} +
   judge_proof || proof=failed
   printf 'scenarios %s\nproof %s\n' "$scenarios" "$proof" >"$RESULTS/status"

@@ -209,6 +209,17 @@ int List(Args a) {
   return 0;
 }
 
+// await-answer CAPTION SECONDS: until the window's thread takes a message, which it does
+// once it is free to dispatch; the answer is the event waited for.
+int AwaitAnswer(Args a) {
+  HWND window = FindByCaption(a[0]);
+  DWORD_PTR result = 0;
+  const UINT limitMs = static_cast<UINT>(_wtof(a[1]) * 1000.0);
+  return window && SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, limitMs, &result) != 0
+             ? 0
+             : 1;
+}
+
 // select CAPTION ID TEXT: selects the combo box entry that reads TEXT.
 int Select(Args a) {
   HWND combo = ControlOf(a[0], a[1]);
@@ -328,6 +339,7 @@ constexpr Command Commands[] = {
     {L"answer", 2, Answer},          {L"rect", 1, Rect},
     {L"enter", 1, Enter},            {L"selected", 2, Selected},
     {L"wait-enabled", 4, WaitEnabled}, {L"answers", 4, Answers},
+    {L"await-answer", 2, AwaitAnswer},
 };
 
 int Run(int count, wchar_t** words) {

@@ -53,15 +53,6 @@ def log(line):
     print(line, flush=True)
 
 
-def wait_until(seconds, ready, step=0.1):
-    deadline = time.monotonic() + seconds
-    while not ready():
-        if time.monotonic() >= deadline:
-            return False
-        time.sleep(step)
-    return True
-
-
 def winpath(path):
     """The Windows form of a path of this machine (Wine maps / as drive Z:)."""
     return "Z:" + str(path).replace("/", "\\")
@@ -384,8 +375,8 @@ class Scenario:
         # Under an emulated CPU the program's window thread can stay busy for seconds after
         # its window shows, longer than the driver waits for an answer; what the window
         # holds is read once it answers, as a person reads it once it is drawn.
-        answers = lambda: self.driver("list", MAIN, ID.IDC_PORT_LIST)[0] == 0
-        self.check("the main window answers", wait_until(WINDOW_ANSWER_LIMIT_S, answers, step=0.5),
+        self.check("the main window answers",
+                   self.driver("await-answer", MAIN, WINDOW_ANSWER_LIMIT_S)[0] == 0,
                    f"no answer in {WINDOW_ANSWER_LIMIT_S} s")
 
     def start(self, name):

@@ -30,12 +30,15 @@ import time
 import traceback
 
 import checks
+import file_events
 import firmware_scenarios
 from harness import (ID, ID_NO, ID_OK, ID_YES, LABEL, MAIN, TEXT, UPLOAD, UPLOAD_LIMIT_S,
-                     LoaderFailed, Machine, Scenario, SetupFailed, log, wait_until, winpath)
+                     LoaderFailed, Machine, Scenario, SetupFailed, log, winpath)
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 STAND_IN_DIGESTS = REPO / "resources/firmware/standin.sha256"
+# The trace's line once the command has closed its port.
+PORT_CLOSED = re.compile(r"^ *[0-9]+ close$", re.MULTILINE)
 SKIPPED = 77
 # A completed upload closes its window about 4 s after the completion text; the bounds
 # are wide so that a loaded machine does not fail the check, yet a window that closes at
@@ -339,8 +342,7 @@ def await_port_closed(s, trace, what):
     """Until the trace shows the port closed. A command that failed goes on after its last
     box (a last question to the adapter, then the port is closed), and Cancel pressed before
     it has ended is not acted on."""
-    s.check(what, wait_until(30, lambda: re.search(r"^ *[0-9]+ close$", trace.read_text(errors="replace"),
-                                                   re.MULTILINE)))
+    s.check(what, file_events.await_text(trace, PORT_CLOSED, 30))
 
 
 def window_answers(s):
