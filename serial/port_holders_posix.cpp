@@ -1,7 +1,9 @@
 #include "port_holders.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -20,9 +22,23 @@ bool Numeric(const char* name) {
   return true;
 }
 
-// True when one of the process's open files is the character device `device`; a process
-// whose files this user may not read holds nothing as far as we can tell.
-bool Holds(const std::string& pid, dev_t device) {
+// A device as /proc shows it open. A terminal of devpts is known by its file system as
+// well as its number: each devpts instance (a container's, a chroot's) numbers its
+// terminals from 0, so another's /dev/pts/0 has the number of ours.
+struct Device {
+  dev_t number;
+  dev_t fileSystem;
+  bool numberedPerFileSystem;
+};
+
+bool IsDevice(const struct stat& file, const Device& device) {
+  return S_ISCHR(file.st_mode) && file.st_rdev == device.number &&
+         (!device.numberedPerFileSystem || file.st_dev == device.fileSystem);
+}
+
+// True when one of the process's open files is `device`; a process whose files this user
+// may not read holds nothing as far as we can tell.
+bool Holds(const std::string& pid, const Device& device) {
   const std::string folder = "/proc/" + pid + "/fd";
   DIR* files = ::opendir(folder.c_str());
   if (files == nullptr) return false;
@@ -31,7 +47,7 @@ bool Holds(const std::string& pid, dev_t device) {
     struct stat file;
     if (entry->d_name[0] == '.' || ::stat((folder + "/" + entry->d_name).c_str(), &file) != 0)
       continue;
-    if (S_ISCHR(file.st_mode) && file.st_rdev == device) {
+    if (IsDevice(file, device)) {
       holds = true;
       break;
     }
@@ -53,14 +69,17 @@ std::string CommandName(const std::string& pid) {
 
 std::string PortHolders(const char* device) {
   struct stat target;
-  if (::stat(device, &target) != 0 || !S_ISCHR(target.st_mode)) return "";
+  struct statfs fileSystem;
+  if (::stat(device, &target) != 0 || !S_ISCHR(target.st_mode) || ::statfs(device, &fileSystem) != 0)
+    return "";
+  const Device port{target.st_rdev, target.st_dev, fileSystem.f_type == DEVPTS_SUPER_MAGIC};
   DIR* processes = ::opendir("/proc");
   if (processes == nullptr) return "";
   const std::string self = std::to_string(::getpid());
   std::vector<std::string> named;
   while (dirent* entry = ::readdir(processes)) {
     if (!Numeric(entry->d_name) || entry->d_name == self) continue;
-    if (!Holds(entry->d_name, target.st_rdev)) continue;
+    if (!Holds(entry->d_name, port)) continue;
     named.push_back(CommandName(entry->d_name) + " (pid " + entry->d_name + ")");
     if (named.size() == MostNamed) break;
   }

@@ -124,6 +124,25 @@ INSTANTIATE_TEST_SUITE_P(
       return CaseName(std::get<0>(info.param).name) + "_" + CaseName(std::get<1>(info.param).name);
     });
 
+// Each devpts instance (a container's, a chroot's) numbers its terminals from 0: another
+// instance's terminal with the port's number, held open, is another device and keeps
+// nobody off the port.
+TEST(ATerminalOfAnotherInstance, WithThePortsNumberIsNotThePortsHolder) {
+  SimProcess sim;
+  ASSERT_TRUE(StartSim(sim, {}));
+  PortHolder twin;
+  if (!HoldTwinTerminal(twin, sim.slavePath)) {
+    ASSERT_TRUE(StopSim(sim));
+    GTEST_SKIP() << "no devpts instance of a holder's own here (it takes root)";
+  }
+  DownloaderRun run = RunDownloader("", DownloaderArguments({"--port", sim.slavePath, "--check"}));
+  ReleasePort(twin);
+  ASSERT_TRUE(StopSim(sim));
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(run.output.find("in use by"), std::string::npos) << run.output;
+  EXPECT_NE(HeardCommands(sim.report), std::vector<std::string>{}) << sim.report;
+}
+
 // A line without carrier on a driver that waits for one in a blocking open (a bare UART,
 // an unconnected rfcomm device), modelled by a preloaded driver model: the tool neither
 // hangs in the open nor in the exchange that follows.

@@ -1,13 +1,16 @@
 #include "port_holder.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -35,9 +38,41 @@ bool Take(int fd, Hold how) {
   ::_exit(0);
 }
 
-}  // namespace
+// The twin's instance: its folder and, in it, the terminal that has the port's number.
+struct TwinInstance {
+  std::string folder, ptmx, terminal;
+  unsigned number = 0;
+};
 
-bool HoldPort(PortHolder& holder, const std::string& device, Hold how) {
+// In the forked holder, as BeHolder: opens its instance's terminals in turn (each instance
+// numbers them from 0) up to the one with the port's number, and holds that one.
+[[noreturn]] void BeTwinHolder(const TwinInstance& twin) {
+  ::close_range(STDERR_FILENO + 1, UINT_MAX, 0);
+  ::prctl(PR_SET_NAME, HolderName);
+  bool made = ::unshare(CLONE_NEWNS) == 0 &&
+              ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+              ::mount("devpts", twin.folder.c_str(), "devpts", 0, "newinstance,ptmxmode=0600") == 0;
+  unsigned number = 0;
+  int unlock = 0;
+  while (made) {
+    int master = ::open(twin.ptmx.c_str(), O_RDWR | O_NOCTTY);
+    made = master >= 0 && ::ioctl(master, TIOCGPTN, &number) == 0 && number <= twin.number &&
+           ::ioctl(master, TIOCSPTLCK, &unlock) == 0;
+    if (made && number == twin.number) break;
+  }
+  int fd = made ? ::open(twin.terminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+  char ready = fd >= 0 ? '1' : '0';
+  if (::write(STDOUT_FILENO, &ready, 1) != 1 || ready != '1') ::_exit(1);
+  char ignored;
+  while (::read(STDIN_FILENO, &ignored, 1) > 0) {
+  }
+  ::_exit(0);
+}
+
+// Forks a holder that runs `be` with the release pipe as its standard input and the
+// readiness pipe as its standard output; true once it says it holds what it was to.
+template <typename Be>
+bool StartHolder(PortHolder& holder, Be be) {
   int ready[2], release[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) return false;
   if (::pipe2(release, O_CLOEXEC) != 0) {
@@ -49,7 +84,7 @@ bool HoldPort(PortHolder& holder, const std::string& device, Hold how) {
   if (holder.pid == 0) {
     ::dup2(release[0], STDIN_FILENO);
     ::dup2(ready[1], STDOUT_FILENO);
-    BeHolder(device, how);
+    be();
   }
   ::close(ready[1]);
   ::close(release[0]);
@@ -58,6 +93,28 @@ bool HoldPort(PortHolder& holder, const std::string& device, Hold how) {
   bool held = holder.pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == '1';
   ::close(ready[0]);
   if (!held) ReleasePort(holder);
+  return held;
+}
+
+}  // namespace
+
+bool HoldPort(PortHolder& holder, const std::string& device, Hold how) {
+  return StartHolder(holder, [&] { BeHolder(device, how); });
+}
+
+bool HoldTwinTerminal(PortHolder& holder, const std::string& device) {
+  const std::string pts = "/dev/pts/";
+  if (device.rfind(pts, 0) != 0) return false;
+  TwinInstance twin;
+  twin.number = static_cast<unsigned>(std::strtoul(device.c_str() + pts.size(), nullptr, 10));
+  char folder[] = "/tmp/kt90-devpts-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return false;
+  twin.folder = folder;
+  twin.ptmx = twin.folder + "/ptmx";
+  twin.terminal = twin.folder + "/" + std::to_string(twin.number);
+  bool held = StartHolder(holder, [&] { BeTwinHolder(twin); });
+  // The holder's mount is its own; what it opened stays open once the folder has gone.
+  ::rmdir(folder);
   return held;
 }
 
