@@ -133,7 +133,7 @@ TEST(ATerminalOfAnotherInstance, WithThePortsNumberIsNotThePortsHolder) {
   PortHolder twin;
   if (!HoldTwinTerminal(twin, sim.slavePath)) {
     ASSERT_TRUE(StopSim(sim));
-    GTEST_SKIP() << "no devpts instance of a holder's own here (it takes root)";
+    GTEST_SKIP() << "no devpts instance of a holder's own here (it takes root, outside a chroot)";
   }
   DownloaderRun run = RunDownloader("", DownloaderArguments({"--port", sim.slavePath, "--check"}));
   ReleasePort(twin);

@@ -19,7 +19,8 @@ struct PortHolder {
 bool HoldPort(PortHolder& holder, const std::string& device, Hold how);
 // Holds the terminal of a devpts instance of the holder's own (in a mount namespace of its
 // own, as a container's or a chroot's) that has the number of `device`, a /dev/pts/N;
-// false when that cannot be made here (it takes root).
+// false when that cannot be made here (it takes root, and a mount namespace of its own
+// can make no mount private inside a chroot).
 bool HoldTwinTerminal(PortHolder& holder, const std::string& device);
 void ReleasePort(PortHolder& holder);
 // How the program names the holder: "kt90-holder (pid 812)".
