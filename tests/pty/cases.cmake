@@ -20,33 +20,31 @@ add_dependencies(sim_tests kt90rx-sim)
 gtest_discover_tests(sim_tests NO_PRETTY_VALUES)
 
 add_executable(downloader_e2e_test pty/downloader_e2e_test.cpp pty/downloader_firmware_e2e_test.cpp
-  support/downloader_process.cpp support/port_holder.cpp)
-target_link_libraries(downloader_e2e_test PRIVATE kt90core kt90simprocess kt90testpaths
-                      GTest::gtest_main util)
+  support/port_holder.cpp)
+target_link_libraries(downloader_e2e_test PRIVATE kt90core kt90simprocess kt90downloaderprocess
+                      GTest::gtest_main)
 add_dependencies(downloader_e2e_test kt90rx-downloader uart_driver_model)
 kt90_program_cases(downloader_e2e_test
   WHOLE "FirmwareFolder.ItsImages*:DownloaderOnTerminal.EscAnsweredNo*")
 
 # The command line's help and usage errors: no port is opened.
-add_executable(downloader_command_line_test pty/downloader_command_line_test.cpp
-  support/downloader_process.cpp)
-target_link_libraries(downloader_command_line_test PRIVATE kt90testpaths GTest::gtest_main util)
+add_executable(downloader_command_line_test pty/downloader_command_line_test.cpp)
+target_link_libraries(downloader_command_line_test PRIVATE kt90downloaderprocess GTest::gtest_main)
 add_dependencies(downloader_command_line_test kt90rx-downloader)
 gtest_discover_tests(downloader_command_line_test)
 
 # --json: a run's records against the documented schema.
-add_executable(downloader_json_test pty/downloader_json_test.cpp support/json_records.cpp
-  support/downloader_process.cpp)
-target_link_libraries(downloader_json_test PRIVATE kt90core kt90simprocess kt90testpaths
-                      GTest::gtest_main util)
+add_executable(downloader_json_test pty/downloader_json_test.cpp)
+target_link_libraries(downloader_json_test PRIVATE kt90core kt90simprocess kt90downloaderprocess
+                      kt90jsonrecords GTest::gtest_main)
 add_dependencies(downloader_json_test kt90rx-downloader)
 kt90_program_cases(downloader_json_test WHOLE "*completed:*loaderalreadywaiting")
 
 # --station over several simulated adapters and devices at once, and its report.
-add_executable(downloader_station_test pty/downloader_station_test.cpp support/json_records.cpp
-  support/downloader_process.cpp support/port_holder.cpp support/pty_pair.cpp
-  support/played_device.cpp)
-target_link_libraries(downloader_station_test PRIVATE kt90core kt90simprocess GTest::gtest_main util)
+add_executable(downloader_station_test pty/downloader_station_test.cpp support/port_holder.cpp
+  support/pty_pair.cpp support/played_device.cpp)
+target_link_libraries(downloader_station_test PRIVATE kt90core kt90simprocess kt90downloaderprocess
+                      kt90jsonrecords GTest::gtest_main)
 add_dependencies(downloader_station_test kt90rx-downloader)
 kt90_program_cases(downloader_station_test
   WHOLE "DownloaderStation.FlashesEvery*:DownloaderStation.AnAdapterThatHangsUp*")
@@ -56,8 +54,9 @@ kt90_program_cases(downloader_station_test
 # the simulator with real waits. (--check's cases run in the virtual world.)
 foreach(suite downloader_trace_test downloader_keys_test
         downloader_port_settings_test downloader_find_test)
-  add_executable(${suite} pty/${suite}.cpp support/downloader_process.cpp)
-  target_link_libraries(${suite} PRIVATE kt90core kt90simprocess GTest::gtest_main util)
+  add_executable(${suite} pty/${suite}.cpp)
+  target_link_libraries(${suite} PRIVATE kt90core kt90simprocess kt90downloaderprocess
+                        GTest::gtest_main)
   add_dependencies(${suite} kt90rx-downloader)
 endforeach()
 kt90_program_cases(downloader_trace_test)
@@ -74,10 +73,9 @@ target_sources(downloader_find_test PRIVATE support/pty_pair.cpp support/played_
 # the real seams there in the shorter real-time cases, and the whole conversation in the
 # world's whole runs.
 if(NOT KT90_SANITIZE STREQUAL "thread")
-  add_executable(conversation_twins_test pty/conversation_twins_test.cpp support/downloader_process.cpp)
-  target_include_directories(conversation_twins_test PRIVATE ${KT90_TEST_SUPPORT})
+  add_executable(conversation_twins_test pty/conversation_twins_test.cpp)
   target_link_libraries(conversation_twins_test PRIVATE kt90virtualcore kt90simprocess
-    GTest::gtest_main util)
+    kt90downloaderprocess GTest::gtest_main)
   add_dependencies(conversation_twins_test kt90rx-downloader)
   gtest_discover_tests(conversation_twins_test)
 endif()

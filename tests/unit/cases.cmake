@@ -24,17 +24,16 @@ target_link_libraries(key_reader_test PRIVATE GTest::gtest_main)
 gtest_discover_tests(key_reader_test)
 
 # The JSON text of the records, written and read back.
-add_executable(json_text_test unit/json_text_test.cpp support/json_records.cpp
-  ${CMAKE_SOURCE_DIR}/terminal/json_text.cpp)
+add_executable(json_text_test unit/json_text_test.cpp ${CMAKE_SOURCE_DIR}/terminal/json_text.cpp)
 target_include_directories(json_text_test PRIVATE ${CMAKE_SOURCE_DIR}/terminal ${KT90_TEST_SUPPORT})
-target_link_libraries(json_text_test PRIVATE GTest::gtest_main nlohmann_json::nlohmann_json)
+target_link_libraries(json_text_test PRIVATE kt90jsonrecords GTest::gtest_main nlohmann_json::nlohmann_json)
 gtest_discover_tests(json_text_test)
 
 # The facts the records and the station's phases are made from, with no program run.
-add_executable(run_facts_test unit/run_facts_test.cpp support/json_records.cpp
+add_executable(run_facts_test unit/run_facts_test.cpp
   ${CMAKE_SOURCE_DIR}/upload/firmware_dir.cpp ${CMAKE_SOURCE_DIR}/upload/firmware_files_posix.cpp)
 target_include_directories(run_facts_test PRIVATE ${KT90_TEST_SUPPORT})
-target_link_libraries(run_facts_test PRIVATE kt90term kt90hexvalidate GTest::gtest_main)
+target_link_libraries(run_facts_test PRIVATE kt90term kt90hexvalidate kt90jsonrecords GTest::gtest_main)
 gtest_discover_tests(run_facts_test)
 
 # The cases carry their own names; the raw bytes of a case would change with every build.
